@@ -1,0 +1,39 @@
+# Shared build helpers. A module folder calls ll_module(); tests and benchmarks
+# are picked up by folder (see tests/CMakeLists.txt and bench/CMakeLists.txt).
+
+set(LL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+# Adds every direct subfolder of DIR that has a CMakeLists.txt.
+function(ll_add_module_directories dir)
+  file(GLOB children LIST_DIRECTORIES true ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# ll_module(NAME SOURCES a.cpp b.cpp DEPS other_module ... LIBS extern::lib ...)
+# Defines the static library ll_<NAME>. Includes are rooted at src/platform so
+# a module's header is included as "<name>/<name>.h".
+function(ll_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  set(target ll_${name})
+  if(M_SOURCES)
+    add_library(${target} STATIC ${M_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src/platform)
+    target_compile_options(${target} PRIVATE ${LL_WARNINGS})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src/platform)
+    set(scope INTERFACE)
+  endif()
+  foreach(dep ${M_DEPS})
+    target_link_libraries(${target} ${scope} ll_${dep})
+  endforeach()
+  if(M_LIBS)
+    target_link_libraries(${target} ${scope} ${M_LIBS})
+  endif()
+endfunction()

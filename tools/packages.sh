@@ -1,0 +1,21 @@
+# The Debian packages the build, the tests and the game need. Sourced by
+# ./test and ./play; installs only what is missing.
+LASHLINE_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
+  libglfw3-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+)
+
+ensure_packages() {
+  local missing=()
+  for p in "${LASHLINE_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
