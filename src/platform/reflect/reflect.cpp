@@ -1,0 +1,205 @@
+#include "reflect/reflect.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace engine {
+
+const FieldInfo* TypeInfo::FindField(std::string_view field) const {
+  for (auto& f : fields) {
+    if (f.name == field) return &f;
+  }
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
+  for (auto& m : methods) {
+    if (m.name == method) return &m;
+  }
+  return nullptr;
+}
+
+const std::string* EnumInfo::NameOf(int32_t value) const {
+  for (auto& [member, v] : members) {
+    if (v == value) return &member;
+  }
+  return nullptr;
+}
+
+bool EnumInfo::ValueOf(std::string_view member, int32_t& value) const {
+  for (auto& [m, v] : members) {
+    if (m == member) {
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+TypeInfo& TypeRegistry::Slot(std::type_index type, std::string name) {
+  for (auto& t : types_) {
+    if (t->type == type) return *t;
+  }
+  auto info = std::make_unique<TypeInfo>();
+  info->type = type;
+  info->name = std::move(name);
+  types_.push_back(std::move(info));
+  return *types_.back();
+}
+
+EnumInfo& TypeRegistry::EnumSlot(std::type_index type, std::string name) {
+  for (auto& e : enums_) {
+    if (e->type == type) return *e;
+  }
+  auto info = std::make_unique<EnumInfo>();
+  info->type = type;
+  info->name = std::move(name);
+  enums_.push_back(std::move(info));
+  return *enums_.back();
+}
+
+const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+  for (auto& t : types_) {
+    if (t->name == name) return t.get();
+  }
+  return nullptr;
+}
+
+const TypeInfo* TypeRegistry::Find(std::type_index type) const {
+  for (auto& t : types_) {
+    if (t->type == type) return t.get();
+  }
+  return nullptr;
+}
+
+const EnumInfo* TypeRegistry::FindEnum(std::string_view name) const {
+  for (auto& e : enums_) {
+    if (e->name == name) return e.get();
+  }
+  return nullptr;
+}
+
+const EnumInfo* TypeRegistry::FindEnum(std::type_index type) const {
+  for (auto& e : enums_) {
+    if (e->type == type) return e.get();
+  }
+  return nullptr;
+}
+
+std::string TypeRegistry::NameOf(std::type_index type) const {
+  if (const TypeInfo* t = Find(type)) return t->name;
+  if (const EnumInfo* e = FindEnum(type)) return e->name;
+  return type.name();
+}
+
+int TypeRegistry::SendMessage(GameObject& object, std::string_view method) const {
+  int called = 0;
+  auto components = object.GetComponents<engine::Component>();
+  for (engine::Component* c : components) {
+    const TypeInfo* info = Find(typeid(*c));
+    if (!info) continue;
+    const MethodInfo* m = info->FindMethod(method);
+    if (!m) continue;
+    m->call(info->self(*c));
+    ++called;
+  }
+  return called;
+}
+
+namespace reflect_detail {
+
+void Fail(const SourcePlace& at, const std::string& message) { throw ReadError(at, message); }
+
+const char* KindOf(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
+    default: return "something else";
+  }
+}
+
+float ReadNumber(const Json& j, const SourcePlace& at) {
+  if (!j.is_number()) Fail(at, std::string("expected a number, found ") + KindOf(j));
+  double v = j.get<double>();
+  if (!std::isfinite(v)) Fail(at, "expected a finite number");
+  return static_cast<float>(v);
+}
+
+void ReadFloats(const Json& j, float* out, size_t count, const SourcePlace& at, const char* what) {
+  if (!j.is_array() || j.size() != count) {
+    Fail(at, std::string("expected ") + what + ", found " + (j.is_array() ? "an array of " + std::to_string(j.size()) : KindOf(j)));
+  }
+  for (size_t i = 0; i < count; ++i) out[i] = ReadNumber(j[i], at.Child(i));
+}
+
+std::string ReadReferencePath(const Json& j, const SourcePlace& at) {
+  if (j.is_string()) return j.get<std::string>();
+  if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
+    return j["ref"].get<std::string>();
+  }
+  Fail(at, std::string("expected a reference (a path string or {\"ref\": path}), found ") + KindOf(j));
+}
+
+}  // namespace reflect_detail
+
+void FieldCodec<int32_t>::Read(const Json& j, int32_t& out, ReadContext&, const SourcePlace& at) {
+  if (!j.is_number_integer()) {
+    reflect_detail::Fail(at, std::string("expected an integer, found ") + reflect_detail::KindOf(j));
+  }
+  auto v = j.get<int64_t>();
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+    reflect_detail::Fail(at, "integer out of range");
+  }
+  out = static_cast<int32_t>(v);
+}
+
+void FieldCodec<Quat>::Read(const Json& j, Quat& out, ReadContext&, const SourcePlace& at) {
+  if (j.is_array() && j.size() == 3) {
+    Vec3 e;
+    reflect_detail::ReadFloats(j, &e.x, 3, at, "[x, y, z]");
+    out = Euler(e);
+    return;
+  }
+  if (j.is_object() && j.size() == 4 && j.contains("x") && j.contains("y") && j.contains("z") && j.contains("w")) {
+    Quat q(reflect_detail::ReadNumber(j["w"], at.Child("w")), reflect_detail::ReadNumber(j["x"], at.Child("x")),
+           reflect_detail::ReadNumber(j["y"], at.Child("y")), reflect_detail::ReadNumber(j["z"], at.Child("z")));
+    if (glm::length(q) < 1e-6f) reflect_detail::Fail(at, "a rotation quaternion must not be zero");
+    out = glm::normalize(q);
+    return;
+  }
+  reflect_detail::Fail(at, std::string("expected Euler angles [x, y, z] in degrees or {x, y, z, w}, found ") +
+                               reflect_detail::KindOf(j));
+}
+
+void FieldCodec<Color>::Read(const Json& j, Color& out, ReadContext&, const SourcePlace& at) {
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    unsigned r, g, b, a = 255;
+    int n = 0;
+    bool ok = false;
+    if (s.size() == 7 && s[0] == '#') {
+      ok = std::sscanf(s.c_str(), "#%2x%2x%2x%n", &r, &g, &b, &n) == 3 && n == 7;
+    } else if (s.size() == 9 && s[0] == '#') {
+      ok = std::sscanf(s.c_str(), "#%2x%2x%2x%2x%n", &r, &g, &b, &a, &n) == 4 && n == 9;
+    }
+    if (!ok) reflect_detail::Fail(at, "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\"");
+    out = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+    return;
+  }
+  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+    float c[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < j.size(); ++i) c[i] = reflect_detail::ReadNumber(j[i], at.Child(i));
+    out = {c[0], c[1], c[2], c[3]};
+    return;
+  }
+  reflect_detail::Fail(at, std::string("expected a colour [r, g, b(, a)] or \"#rrggbb\", found ") + reflect_detail::KindOf(j));
+}
+
+}  // namespace engine
