@@ -16,18 +16,18 @@ endfunction()
 
 # ll_module(NAME SOURCES a.cpp b.cpp DEPS other_module ... LIBS extern::lib ...)
 # Defines the static library ll_<NAME>. Includes are rooted at src/platform so
-# a module's header is included as "<name>/<name>.h".
+# a module's header is included as "platform/<name>/<name>.h".
 function(ll_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;LIBS" ${ARGN})
   set(target ll_${name})
   if(M_SOURCES)
     add_library(${target} STATIC ${M_SOURCES})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src/platform)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${target} PRIVATE ${LL_WARNINGS})
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src/platform)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     set(scope INTERFACE)
   endif()
   foreach(dep ${M_DEPS})

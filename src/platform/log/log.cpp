@@ -1,4 +1,4 @@
-#include "log/log.h"
+#include "platform/log/log.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 //   R[1][0] = cos x sin z,  R[1][1] = cos x cos z
 // (row, column), which gives the three angles; at cos x == 0 roll and yaw
 // share an axis and the roll is taken as 0.
-#include "math/math.h"
+#include "platform/math/math.h"
 
 #include <algorithm>
 

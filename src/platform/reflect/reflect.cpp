@@ -1,4 +1,4 @@
-#include "reflect/reflect.h"
+#include "platform/reflect/reflect.h"
 
 #include <cmath>
 #include <cstdio>

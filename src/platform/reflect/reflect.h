@@ -43,8 +43,8 @@
 #include <utility>
 #include <vector>
 
-#include "math/math.h"
-#include "scene/scene.h"
+#include "platform/math/math.h"
+#include "platform/scene/scene.h"
 
 namespace engine {
 

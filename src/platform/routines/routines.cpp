@@ -1,4 +1,4 @@
-#include "routines/routines.h"
+#include "platform/routines/routines.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "scene/scene.h"
+#include "platform/scene/scene.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 // Destroyed components are marked and swept from the lists at the end of
 // the frame, before their memory goes, so no list ever holds a dangling
 // pointer while it is walked.
-#include "scene/scene.h"
+#include "platform/scene/scene.h"
 
 #include <algorithm>
 

@@ -46,9 +46,9 @@
 #include <utility>
 #include <vector>
 
-#include "log/log.h"
-#include "math/math.h"
-#include "time/time.h"
+#include "platform/log/log.h"
+#include "platform/math/math.h"
+#include "platform/time/time.h"
 
 namespace engine {
 

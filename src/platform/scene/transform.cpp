@@ -1,7 +1,7 @@
 // Transforms keep their local pose and cache the world matrix. A node that
 // is dirty has only dirty descendants (cleaning a child cleans its parent
 // first), so MarkDirty can stop at the first node that is already dirty.
-#include "scene/scene.h"
+#include "platform/scene/scene.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "math/math.h"
+#include "platform/math/math.h"
 
 #include <gtest/gtest.h>
 
