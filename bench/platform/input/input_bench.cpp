@@ -1,0 +1,89 @@
+// The platform's touch poll: the steady state (fingers held, nothing queued)
+// must not allocate; a frame with queued reports frees its queue node.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/input/input.h"
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+}  // namespace
+
+// Counting replacements of the global allocation functions (this program only).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+void CountAllocations(benchmark::State& state, long before) {
+  state.counters["allocs/frame"] = benchmark::Counter(
+      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+void BM_PollTwoHeldFingers(benchmark::State& state) {
+  engine::Scene scene;
+  auto& input = scene.Module<engine::Input>();
+  input.Queue(0, {0, engine::TouchPhase::Began, engine::Vec2(100, 100)});
+  input.Queue(0, {1, engine::TouchPhase::Began, engine::Vec2(300, 300)});
+  input.Poll();
+  input.Poll();
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    input.Poll();
+    benchmark::DoNotOptimize(input.touches().data());
+  }
+  CountAllocations(state, before);
+}
+BENCHMARK(BM_PollTwoHeldFingers);
+
+void BM_PollAMovingFinger(benchmark::State& state) {
+  engine::Scene scene;
+  auto& input = scene.Module<engine::Input>();
+  input.Queue(0, {0, engine::TouchPhase::Began, engine::Vec2(100, 100)});
+  input.Poll();
+  float x = 100;
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    x += 1;
+    input.Queue(0, {0, engine::TouchPhase::Moved, engine::Vec2(x, 100)});
+    input.Poll();
+    benchmark::DoNotOptimize(input.touches().data());
+  }
+  CountAllocations(state, before);
+}
+BENCHMARK(BM_PollAMovingFinger);
+
+void BM_ParseScript(benchmark::State& state) {
+  std::string text = R"({"screen":{"width":1080,"height":1920,"dpi":320},"events":[)";
+  for (int i = 0; i < state.range(0); ++i) {
+    const int f = i * 10;
+    if (i) text += ",";
+    text += R"({"frame":)" + std::to_string(f) + R"(,"swipe":"up"})";
+  }
+  text += "]}";
+  for (auto _ : state) {
+    auto script = engine::TouchScript::Parse(text, "bench.json");
+    benchmark::DoNotOptimize(script.entries().data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ParseScript)->Arg(1000);
+
+}  // namespace

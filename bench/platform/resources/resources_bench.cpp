@@ -1,0 +1,126 @@
+// Template instantiation: a course piece of 100 objects (root, 19 plain
+// children, 16 nested 5-object anchors with overrides), 2 to 3 components
+// each, with references between siblings and inside every nested anchor.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "platform/resources/resources.h"
+
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+struct Body : Component {
+  Vec3 size{1};
+  float mass = 1;
+  int32_t layer = 0;
+  std::string label;
+  bool awake = false;
+  void Awake() override { awake = true; }
+};
+
+struct Link : Component {
+  Ref<Transform> to;
+  Ref<Body> body;
+};
+
+struct Tag : Component {};
+
+const char* kAnchor = R"({
+  "transform": { "position": [0, 0, 5], "rotation": [0, 90, 0] },
+  "components": [ { "type": "Body", "size": [1, 4, 1] }, { "type": "Link", "to": "Post", "body": "." } ],
+  "children": [
+    { "name": "WhipStart", "components": [ { "type": "Body", "mass": 2 }, { "type": "Link", "to": "Post/Light" } ] },
+    { "name": "JumpStart", "components": [ { "type": "Body", "layer": 3 }, { "type": "Tag" } ] },
+    { "name": "Post", "components": [ { "type": "Body" } ],
+      "children": [ { "name": "Light", "components": [ { "type": "Body", "label": "lamp" }, { "type": "Tag" } ] } ] } ] })";
+
+std::string CourseText() {
+  std::string children;
+  for (int i = 0; i < 19; ++i) {
+    std::string link = i == 0 ? "." : "Plain" + std::to_string(i - 1);
+    children += R"({ "name": "Plain)" + std::to_string(i) +
+                R"(", "transform": { "position": [0, 0, )" + std::to_string(i * 3) +
+                R"(] }, "components": [ { "type": "Body", "size": [4, 2, 9], "label": "floor" },
+        { "type": "Link", "to": ")" +
+                link + R"(", "body": ")" + link + R"(" } ] },)";
+  }
+  for (int i = 0; i < 16; ++i) {
+    children += R"({ "template": "Prefabs/Bench/Anchor", "name": "Anchor)" + std::to_string(i) +
+                R"(", "transform": { "position": [0, 0, )" + std::to_string(60 + i * 10) + R"(] },
+        "overrides": { "WhipStart": { "components": { "Body": { "mass": 5 }, "Link": { "to": "Plain3" } } },
+                       "Post/Light": { "active": true } } })";
+    children += i == 15 ? "" : ",";
+  }
+  return R"({ "components": [ { "type": "Body" }, { "type": "Tag" }, { "type": "Link", "to": "Plain0" } ],
+    "children": [ )" +
+         children + " ] }";
+}
+
+struct Fixture {
+  Fixture() {
+    scene.log().SetEchoToStderr(false);
+    auto& types = scene.Module<TypeRegistry>();
+    types.Component<Body>("Body")
+        .Field("size", &Body::size)
+        .Field("mass", &Body::mass)
+        .Field("layer", &Body::layer)
+        .Field("label", &Body::label);
+    types.Component<Link>("Link").Field("to", &Link::to).Field("body", &Link::body);
+    types.Component<Tag>("Tag");
+    std::string pattern = (fs::temp_directory_path() / "lashline-bench-XXXXXX").string();
+    root = mkdtemp(pattern.data());
+    fs::create_directories(root / "Prefabs/Bench");
+    std::ofstream(root / "Prefabs/Bench/Anchor.json") << kAnchor;
+    std::ofstream(root / "Prefabs/Bench/Course.json") << CourseText();
+    resources.SetRoot(root);
+  }
+  ~Fixture() { fs::remove_all(root); }
+
+  Scene scene;
+  Resources& resources = scene.Module<Resources>();
+  fs::path root;
+};
+
+void BM_Instantiate100Objects(benchmark::State& state) {
+  Fixture f;
+  auto course = f.resources.LoadTemplate("Prefabs/Bench/Course");
+  if (!course || course->objectCount() != 100) {
+    state.SkipWithError("the course template did not load");
+    return;
+  }
+  for (auto _ : state) {
+    GameObject* instance = f.resources.Instantiate(*course, nullptr);
+    benchmark::DoNotOptimize(instance);
+    state.PauseTiming();
+    if (!instance) {
+      state.SkipWithError("instantiation failed");
+      break;
+    }
+    f.scene.Destroy(*instance);
+    f.scene.FlushDestroyed();
+    state.ResumeTiming();
+  }
+  state.counters["objects"] = static_cast<double>(course->objectCount());
+}
+BENCHMARK(BM_Instantiate100Objects);
+
+// Reading, checking and merging the files (what the cache saves).
+void BM_LoadTemplateUncached(benchmark::State& state) {
+  Fixture f;
+  for (auto _ : state) {
+    f.resources.ClearCache();
+    auto course = f.resources.LoadTemplate("Prefabs/Bench/Course");
+    if (!course) {
+      state.SkipWithError("the course template did not load");
+      break;
+    }
+    benchmark::DoNotOptimize(course);
+  }
+}
+BENCHMARK(BM_LoadTemplateUncached);
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "input/touch/finger_touch.h"
+
+#include "input/touch/touch_manager.h"
+
+namespace QuillfenTools::TouchInput {
+
+engine::Vec2 FingerTouch::ScaledDelta() const {
+  return ScreenDelta() * TouchManager::ScalingFactor();
+}
+
+engine::Vec2 FingerTouch::ScaledDeltaFromStart() const {
+  return ScreenDeltaFromStart() * TouchManager::ScalingFactor();
+}
+
+}  // namespace QuillfenTools::TouchInput

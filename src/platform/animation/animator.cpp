@@ -1,0 +1,328 @@
+// Playing a controller: state times, transitions, cross-fades, pose, events.
+//
+// Each playing state keeps its clip time unwrapped (double, so a state that
+// loops for minutes keeps its precision) together with the time it had
+// before this frame's advance. Events and exit times are both decided on
+// that interval: a point is passed when previous < point <= time, and the
+// first advance of a state also counts its start (previous <= point), so an
+// event at clip time 0 fires when the state begins. Looping states test the
+// point once per loop the interval touches.
+//
+// Events are collected while the states advance and called only after the
+// pose is written, from a local list: an event may set triggers, change
+// speed, swap the controller or deactivate the object, and none of that can
+// disturb the list being called. The controller is held by a local
+// shared pointer for the whole evaluation, so the clips the list points
+// into outlive a SetController made by an event.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/animation/animation.h"
+
+namespace engine {
+namespace {
+const std::string kNoState;
+}  // namespace
+
+// ------------------------------------------------------------------ setup
+
+void Animator::SetController(AssetPtr<AnimatorController> controller) {
+  controller_ = std::move(controller);
+  bound_ = false;
+  bones_.clear();
+  reportedTriggers_.clear();
+  reportedReceivers_.clear();
+  Restart();
+  if (controller_ && awake_) Bind();
+}
+
+void Animator::Restart() {
+  triggers_.assign(controller_ ? controller_->triggers.size() : 0, false);
+  current_ = Playing{};
+  next_ = Playing{};
+  if (controller_) current_.state = controller_->defaultState;
+  blending_ = false;
+  blendElapsed_ = 0;
+  blendDuration_ = 0;
+}
+
+void Animator::Awake() {
+  awake_ = true;
+  if (controller_ && !bound_) Bind();
+}
+
+void Animator::OnEnable() {
+  if (!listed_) {
+    scene().Module<Animators>().Add(*this);
+    listed_ = true;
+  }
+}
+
+void Animator::Rebind() {
+  if (controller_ && awake_) Bind();
+}
+
+void Animator::Bind() {
+  const AnimatorController& c = *controller_;
+  bones_.assign(c.bones.size(), BoundBone{});
+  for (size_t i = 0; i < c.bones.size(); ++i) {
+    Transform* bone = transform().Find(c.bones[i].path);
+    if (!bone) {
+      scene().log().Error(Describe() + ": no bone '" + c.bones[i].path + "' for clip '" +
+                          c.bones[i].firstClip + "' of controller '" + c.name +
+                          "'; its curves are skipped");
+      continue;
+    }
+    bones_[i].transform = bone;
+    bones_[i].rest = {bone->localPosition(), bone->localRotation(), bone->localScale()};
+  }
+  poseA_.resize(c.bones.size());
+  poseB_.resize(c.bones.size());
+  bound_ = true;
+}
+
+std::string Animator::Describe() const {
+  return "Animator on '" + gameObject().name() + "'";
+}
+
+void Animator::ReportOnce(std::vector<std::string>& reported, const std::string& key,
+                          const std::string& line) {
+  if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
+  reported.push_back(key);
+  scene().log().Error(line);
+}
+
+// ------------------------------------------------------------------ parameters
+
+void Animator::SetTrigger(std::string_view name) {
+  int index = controller_ ? controller_->FindTrigger(name) : -1;
+  if (index < 0) {
+    std::string key(name);
+    ReportOnce(reportedTriggers_, key,
+               Describe() + (controller_ ? ": controller '" + controller_->name +
+                                               "' has no trigger '" + key + "'"
+                                         : ": no controller for trigger '" + key + "'"));
+    return;
+  }
+  triggers_[index] = true;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  int index = controller_ ? controller_->FindTrigger(name) : -1;
+  if (index >= 0) triggers_[index] = false;
+}
+
+bool Animator::IsTriggerSet(std::string_view name) const {
+  int index = controller_ ? controller_->FindTrigger(name) : -1;
+  return index >= 0 && triggers_[index];
+}
+
+void Animator::SetSpeed(float speed) {
+  speed_ = std::isfinite(speed) && speed > 0 ? speed : 0;
+}
+
+const std::string& Animator::currentStateName() const {
+  return controller_ && current_.state >= 0 ? controller_->states[current_.state].name : kNoState;
+}
+
+const std::string& Animator::nextStateName() const {
+  return controller_ && blending_ ? controller_->states[next_.state].name : kNoState;
+}
+
+float Animator::normalizedTime() const {
+  if (!controller_ || current_.state < 0) return 0;
+  return static_cast<float>(current_.time / controller_->states[current_.state].length());
+}
+
+// ------------------------------------------------------------------ evaluation
+
+void Animator::Advance(float seconds) {
+  if (!controller_ || !bound_) return;
+  AssetPtr<AnimatorController> hold = controller_;
+  float animatorSeconds = seconds > 0 ? seconds * speed_ : 0;  // also catches NaN
+
+  fired_.clear();
+  AdvancePlaying(current_, animatorSeconds);
+  CollectEvents(current_);
+  if (blending_) {
+    AdvancePlaying(next_, animatorSeconds);
+    CollectEvents(next_);
+    blendElapsed_ += animatorSeconds;
+    if (blendElapsed_ >= blendDuration_) {
+      current_ = next_;
+      blending_ = false;
+    }
+  }
+  if (!blending_) TakeTransition();
+  WritePose();
+  FireEvents();
+}
+
+void Animator::AdvancePlaying(Playing& playing, float animatorSeconds) {
+  const AnimatorState& state = controller_->states[playing.state];
+  playing.startIncluded = playing.fresh;
+  playing.fresh = false;
+  playing.previous = playing.time;
+  playing.time += static_cast<double>(animatorSeconds) * state.speed;
+}
+
+void Animator::CollectEvents(const Playing& playing) {
+  const AnimatorState& state = controller_->states[playing.state];
+  if (!state.clip || state.clip->events.empty()) return;
+  const AnimationClip& clip = *state.clip;
+  double t0 = playing.previous, t1 = playing.time;
+  auto passed = [&](double point) {
+    return (playing.startIncluded ? point >= t0 : point > t0) && point <= t1;
+  };
+  if (!state.loop) {
+    for (const AnimationEvent& e : clip.events) {
+      if (passed(e.time)) fired_.push_back({&e, &clip});
+    }
+    return;
+  }
+  double length = clip.duration;
+  // One loop early as well: an event at the very end of loop k sits at the
+  // start of loop k + 1, where rounding may put t0 just below it.
+  double firstLoop = std::floor(t0 / length) - 1;
+  double lastLoop = std::floor(t1 / length);
+  firstLoop = std::max({firstLoop, 0.0, lastLoop - (kMaxEventLoopsPerFrame - 1)});
+  for (double loop = firstLoop; loop <= lastLoop; loop += 1) {
+    double base = loop * length;
+    for (const AnimationEvent& e : clip.events) {
+      if (passed(base + e.time)) fired_.push_back({&e, &clip});
+    }
+  }
+}
+
+bool Animator::ExitTimeReached(const Playing& playing, float exitTime) const {
+  const AnimatorState& state = controller_->states[playing.state];
+  double length = state.length();
+  double to = playing.time / length;
+  if (!state.loop) return to >= exitTime;
+  // The first exitTime + k (k a whole number >= 0) after the previous time.
+  double from = playing.previous / length;
+  double k = playing.startIncluded ? std::ceil(from - exitTime) : std::floor(from - exitTime) + 1;
+  if (k < 0) k = 0;
+  return exitTime + k <= to;
+}
+
+void Animator::TakeTransition() {
+  const AnimatorController& c = *controller_;
+  auto take = [&](int index) {
+    const AnimatorTransition& t = c.transitions[index];
+    if (t.from == AnimatorTransition::kAnyState && t.to == current_.state &&
+        !t.canTransitionToSelf) {
+      return false;
+    }
+    if (t.trigger >= 0 && !triggers_[t.trigger]) return false;
+    if (t.exitTime && !ExitTimeReached(current_, *t.exitTime)) return false;
+    if (t.trigger >= 0) triggers_[t.trigger] = false;
+    Playing incoming;
+    incoming.state = t.to;
+    if (t.duration > 0) {
+      next_ = incoming;
+      blending_ = true;
+      blendElapsed_ = 0;
+      blendDuration_ = t.duration;
+    } else {
+      current_ = incoming;
+    }
+    return true;
+  };
+  for (int index : c.anyStateTransitions) {
+    if (take(index)) return;
+  }
+  for (int index : c.stateTransitions[current_.state]) {
+    if (take(index)) return;
+  }
+}
+
+void Animator::SamplePose(const Playing& playing, std::vector<BonePose>& pose) const {
+  for (size_t i = 0; i < bones_.size(); ++i) pose[i] = bones_[i].rest;
+  const AnimatorState& state = controller_->states[playing.state];
+  if (!state.clip) return;
+  double length = state.clip->duration;
+  float time = static_cast<float>(state.loop ? std::fmod(playing.time, length)
+                                             : std::min(playing.time, length));
+  const std::vector<BoneCurves>& curves = state.clip->bones;
+  for (size_t j = 0; j < curves.size(); ++j) {
+    int slot = state.boneSlots[j];
+    if (bones_[slot].transform.wasSet()) curves[j].Sample(time, pose[slot]);
+  }
+}
+
+void Animator::WritePose() {
+  const AnimatorController& c = *controller_;
+  SamplePose(current_, poseA_);
+  if (blending_) {
+    SamplePose(next_, poseB_);
+    float w = std::clamp(blendElapsed_ / blendDuration_, 0.0f, 1.0f);
+    for (size_t i = 0; i < poseA_.size(); ++i) {
+      poseA_[i].position = glm::mix(poseA_[i].position, poseB_[i].position, w);
+      poseA_[i].rotation = SlerpShortest(poseA_[i].rotation, poseB_[i].rotation, w);
+      poseA_[i].scale = glm::mix(poseA_[i].scale, poseB_[i].scale, w);
+    }
+  }
+  for (size_t i = 0; i < bones_.size(); ++i) {
+    Transform* bone = bones_[i].transform.Get();
+    if (!bone) continue;
+    uint8_t channels = c.bones[i].channels;
+    if (channels & kPositionChannel) bone->SetLocalPosition(poseA_[i].position);
+    if (channels & kRotationChannel) bone->SetLocalRotation(poseA_[i].rotation);
+    if (channels & kScaleChannel) bone->SetLocalScale(poseA_[i].scale);
+  }
+}
+
+void Animator::FireEvents() {
+  if (fired_.empty()) return;
+  std::vector<FiredEvent> events;
+  events.swap(fired_);
+  for (const FiredEvent& fired : events) {
+    if (!isActiveAndEnabled()) break;
+    const std::string& function = fired.event->function;
+    const TypeRegistry* types = scene().FindModule<TypeRegistry>();
+    int reached = 0;
+    bool ran = scene().Guard("animation event '" + function + "'", [&] {
+      reached = types ? types->SendMessage(gameObject(), function) : 0;
+    });
+    if (ran && reached == 0) {
+      ReportOnce(reportedReceivers_, function,
+                 Describe() + ": event '" + function + "' of clip '" + fired.clip->name +
+                     "' reached no component");
+    }
+  }
+  events.clear();
+  if (fired_.empty()) fired_.swap(events);  // keep the capacity for the next frame
+}
+
+// ------------------------------------------------------------------ runner
+
+Animators::Animators(Scene& scene) : scene_(scene) {
+  hookId_ = scene_.AddFrameHook(FramePhase::Animation, [this] { AdvanceAll(); });
+}
+
+Animators::~Animators() {
+  scene_.RemoveFrameHook(hookId_);
+}
+
+void Animators::Add(Animator& animator) {
+  animators_.emplace_back(animator);
+}
+
+void Animators::AdvanceAll() {
+  float seconds = scene_.time().deltaTime();
+  size_t count = animators_.size();  // animators enabled meanwhile start next frame
+  for (size_t i = 0; i < count; ++i) {
+    Animator* animator = animators_[i].Get();
+    if (!animator) continue;
+    if (!animator->isActiveAndEnabled()) {
+      animator->listed_ = false;  // OnEnable lists it again
+      animators_[i] = nullptr;
+      continue;
+    }
+    scene_.Guard("animator", [&] { animator->Advance(seconds); });
+  }
+  std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
+}
+
+}  // namespace engine

@@ -1,0 +1,214 @@
+// input: the touches and the screen of one running scene.
+//
+// What the game reads (valid from the Input phase of a frame until the Input
+// phase of the next one):
+//   touches()      every finger the platform reports this frame, in the order
+//                  the fingers landed (fingers that landed this frame last, in
+//                  the order they were reported). A finger that is down and
+//                  has nothing new to say is reported Stationary at its last
+//                  position; a finger is reported once more in the frame it
+//                  ends (Ended or Cancelled) and then forgotten.
+//   screen()       width and height in pixels and density in dots per inch
+//                  (0 when the platform does not know it).
+//   IsPointerOverUI(finger)   answered by a test a user-interface module
+//                  installs; false while none is installed.
+//   cursorLocked() a request for windowed hosts; headless hosts ignore it.
+// Positions are pixels with x to the right and y upward, origin at the
+// bottom-left corner. A finger id is any int32 the platform chooses.
+//
+// Where touches come from: everything is a TouchReport queued for a frame
+// ("what the platform says about finger F in frame N"). Hosts queue live
+// events for the coming frame (Queue(0, ...)); the bot and tests queue
+// touches or swipes for coming frames; a TouchScript (the file given with
+// --touches) is parsed and validated completely up front and then queued in
+// one go with Play(). The module polls its queue once per frame in
+// FramePhase::Input with order kPollOrder, before any other Input hook.
+//
+// Values from outside are untrusted. Reports are checked when they are
+// queued or polled; a report that cannot be honoured (a non-finite landing
+// position, a finger that moves without having landed, a finger that lands
+// twice) is dropped with an error line in the scene's log. A non-finite
+// position in a later phase keeps the finger's last position. Screen values
+// are clamped (see SetScreen).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/scene/scene.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+/// Lower-case name of a phase as scripts write it ("began", "cancelled", ...).
+std::string_view TouchPhaseName(TouchPhase phase);
+
+/// One finger as the platform reports it for the current frame.
+struct Touch {
+  int32_t fingerId = 0;
+  Vec2 position{0};       ///< pixels
+  Vec2 deltaPosition{0};  ///< pixels moved since the previous frame; 0 in the landing frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+/// The screen the game is shown on.
+struct Screen {
+  int32_t width = 1080;   ///< pixels
+  int32_t height = 1920;  ///< pixels
+  float dpi = 320;        ///< dots per inch; 0 = unknown
+  bool operator==(const Screen&) const = default;
+};
+
+/// What a source says about one finger in one frame.
+struct TouchReport {
+  int32_t fingerId = 0;
+  TouchPhase phase = TouchPhase::Began;
+  /// Required when the finger lands; in later phases empty means "where it was".
+  std::optional<Vec2> position;
+};
+
+enum class SwipeDirection { Up, Down, Left, Right };
+
+/// A scripted touch file, parsed and validated completely:
+///   {"screen": {"width": 1080, "height": 1920, "dpi": 320},     (optional)
+///    "events": [
+///      {"frame": 0, "touches": [{"id": 0, "phase": "began", "x": 540, "y": 800}]},
+///      {"frame": 3, "touches": [{"id": 0, "phase": "ended"}]},
+///      {"frame": 9, "swipe": "up"}]}
+/// "frame" counts the frames from the first frame the script plays in (0).
+/// Events come in frame order (equal frames allowed). A touch lists exactly
+/// what the platform reports for that finger in that frame; x and y are
+/// required when it lands and optional afterwards. A finger that is down and
+/// not listed is reported Stationary. A swipe uses the lowest finger id
+/// from 0 up that is free for the whole swipe.
+class TouchScript {
+ public:
+  struct Entry {
+    int64_t frame = 0;
+    TouchReport report;
+  };
+  /// Reads and checks `path`. Throws ReadError ("<file> at <json path>:
+  /// <what>", or "<file>: <what>" for an unreadable file or bad JSON).
+  static TouchScript Load(const std::string& path);
+  /// The same for text in memory; `fileName` is used in messages.
+  static TouchScript Parse(std::string_view text, const std::string& fileName);
+
+  const Screen& screen() const { return screen_; }
+  /// Every report, by frame, swipes expanded.
+  const std::vector<Entry>& entries() const { return entries_; }
+  /// The last frame with a report; -1 when there is none.
+  int64_t lastFrame() const { return entries_.empty() ? -1 : entries_.back().frame; }
+
+  /// Largest frame number a script may use.
+  static constexpr int64_t kMaxFrame = 1'000'000'000;
+
+ private:
+  Screen screen_;
+  std::vector<Entry> entries_;
+};
+
+/// The shape of a scripted swipe ("swipe" events and Input::QueueSwipe): a
+/// finger lands at the screen centre in frame F, moves kMoveFrames frames
+/// in a straight line by kStepMillimetres per frame, and lifts in frame
+/// F + kMoveFrames + 1 where it stopped.
+struct ScriptedSwipe {
+  static constexpr int kMoveFrames = 3;
+  static constexpr float kStepMillimetres = 5.0f;  ///< mm per frame, well past any swipe threshold
+  static constexpr float kUnknownDpi = 160.0f;     ///< dots per inch assumed when the screen says 0
+  static constexpr int kFrames = kMoveFrames + 2;  ///< frames from landing to lifting, inclusive
+
+  /// The reports of a swipe of finger `fingerId` landing in `frame`.
+  static std::vector<TouchScript::Entry> Reports(int64_t frame, SwipeDirection direction,
+                                                 const Screen& screen, int32_t fingerId);
+};
+
+/// The scene's touches and screen: scene.Module<Input>().
+class Input : public Object {
+ public:
+  /// Order of the module's own Input-phase hook; hooks with a lower order
+  /// run before it (a host pumping its window events, say).
+  static constexpr int kPollOrder = -1'000'000;
+
+  explicit Input(Scene& scene);
+  ~Input() override;
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  Scene& scene() const { return scene_; }
+
+  // --- this frame ---
+  std::span<const Touch> touches() const { return touches_; }
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  /// The index-th touch of this frame; throws std::out_of_range otherwise.
+  const Touch& GetTouch(int index) const;
+
+  const Screen& screen() const { return screen_; }
+  /// Width and height below 0 become 0; a density that is negative or not
+  /// finite becomes 0 (unknown).
+  void SetScreen(Screen screen);
+
+  /// Whether a user-interface module answers the pointer test.
+  bool hasPointerOverUITest() const { return static_cast<bool>(overUI_); }
+  /// Whether finger `fingerId` is over a user-interface element; false
+  /// without a test.
+  bool IsPointerOverUI(int32_t fingerId) const { return overUI_ ? overUI_(fingerId) : false; }
+  /// Installs (or, with an empty function, removes) the pointer test.
+  void SetPointerOverUITest(std::function<bool(int32_t fingerId)> test) {
+    overUI_ = std::move(test);
+  }
+
+  bool cursorLocked() const { return cursorLocked_; }
+  void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
+
+  // --- what comes ---
+  /// Queues `report` for the frame `framesFromNow` frames ahead (0 = the
+  /// next poll; negative counts as 0). Several reports for one finger in one
+  /// frame merge: the newest position wins and the phase keeps "began" over
+  /// "moved" over "stationary"; a release after a landing, and anything
+  /// after a release, move on to the frame after. A report never goes before
+  /// one already queued for the same finger.
+  void Queue(int framesFromNow, TouchReport report);
+  /// Queues a scripted swipe (see ScriptedSwipe) starting `framesFromNow`
+  /// frames ahead, on the screen as it is now. Returns the finger id used.
+  int32_t QueueSwipe(int framesFromNow, SwipeDirection direction);
+  /// Takes the script's screen and queues its reports; its frame 0 is the
+  /// next poll.
+  void Play(const TouchScript& script);
+  /// Whether nothing is queued for any coming frame.
+  bool queueEmpty() const { return queued_.empty(); }
+  /// Whether finger `fingerId` is down (as of the last poll).
+  bool IsDown(int32_t fingerId) const;
+
+  /// Builds this frame's touches from the queue. Runs by itself in the Input
+  /// phase; tests that drive the module without ticking a scene call it.
+  void Poll();
+  /// Polls so far; the next poll is frame `pollCount()` of the queue.
+  int64_t pollCount() const { return pollCount_; }
+
+ private:
+  struct Finger {
+    int32_t id;
+    Vec2 position;
+  };
+  void QueueAt(int64_t frame, TouchReport report);
+
+  Scene& scene_;
+  int hookId_;
+  Screen screen_;
+  std::function<bool(int32_t)> overUI_;
+  bool cursorLocked_ = false;
+  std::vector<Touch> touches_;
+  std::vector<Finger> down_;                            // landing order
+  std::map<int64_t, std::vector<TouchReport>> queued_;  // by poll number
+  int64_t pollCount_ = 0;
+};
+
+}  // namespace engine
