@@ -1,0 +1,94 @@
+// One physics step: the runner's capsule among a course of 300 static boxes,
+// and the runner driven along a single floor.
+#include <benchmark/benchmark.h>
+
+#include "platform/physics/physics.h"
+
+namespace engine {
+namespace {
+
+GameObject& AddRunner(Scene& scene, Vec3 feet) {
+  GameObject& o = scene.CreateObject("runner");
+  o.transform().SetPosition(feet);
+  auto& capsule = o.AddComponent<CapsuleCollider>();
+  capsule.SetHeight(3.5f);
+  capsule.SetRadius(0.5f);
+  capsule.SetCenter(Vec3(0, 1.76f, 0));
+  auto& body = o.AddComponent<Rigidbody>();
+  body.SetMass(60);
+  body.SetFreezeRotation(true, false, true);
+  return o;
+}
+
+void AddBox(Scene& scene, Vec3 center, Vec3 size, bool trigger = false) {
+  GameObject& o = scene.CreateObject("box");
+  o.transform().SetPosition(center);
+  auto& box = o.AddComponent<BoxCollider>();
+  box.SetSize(size);
+  box.SetTrigger(trigger);
+}
+
+// Runs the runner at 9 units/s, as the game's drive keeps it, and puts it
+// back at the start when it nears the end of the course.
+void Drive(Rigidbody& body, float endZ) {
+  if (body.transform().position().z > endZ) {
+    body.transform().SetPosition(Vec3(0, 0, 1));
+    body.SetVelocity(Vec3(0, 0, 9));
+  }
+  if (body.velocity().z < 9) body.AddForce(Vec3(0, 0, 1), ForceMode::VelocityChange);
+}
+
+// 300 static boxes laid out as a course: platforms end to end, a wall and a
+// trigger volume beside each third of them, the runner on the first.
+void BM_StepCapsuleAmong300StaticBoxes(benchmark::State& state) {
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  PhysicsWorld& world = scene.Module<PhysicsWorld>();
+  int boxes = 0;
+  int platforms = 0;
+  for (int i = 0; boxes < 300; ++i, ++platforms) {
+    AddBox(scene, Vec3(0, -0.25f, 2.5f + 5 * i), Vec3(6, 0.5f, 5));
+    ++boxes;
+    if (boxes < 300 && i % 3 == 0) {
+      AddBox(scene, Vec3(4, 2, 2.5f + 5 * i), Vec3(1, 4, 4));
+      ++boxes;
+    }
+    if (boxes < 300 && i % 3 == 1) {
+      AddBox(scene, Vec3(0, 2, 2.5f + 5 * i), Vec3(6, 4, 3), true);
+      ++boxes;
+    }
+  }
+  GameObject& runner = AddRunner(scene, Vec3(0, 0, 1));
+  auto& body = *runner.GetComponent<Rigidbody>();
+  for (int i = 0; i < 20; ++i) world.Step(0.02f);  // settled and running
+  int64_t touching = 0;
+  for (auto _ : state) {
+    Drive(body, 5.0f * platforms - 10);
+    world.Step(0.02f);
+    touching += world.contactPairCount() > 0;
+  }
+  // Share of steps with the runner on the course (1 = always).
+  state.counters["onCourse"] = double(touching) / double(state.iterations());
+}
+BENCHMARK(BM_StepCapsuleAmong300StaticBoxes);
+
+void BM_StepRunnerOnAFloor(benchmark::State& state) {
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  PhysicsWorld& world = scene.Module<PhysicsWorld>();
+  AddBox(scene, Vec3(0, -0.25f, 5000), Vec3(6, 0.5f, 10000));
+  GameObject& runner = AddRunner(scene, Vec3(0, 0, 1));
+  auto& body = *runner.GetComponent<Rigidbody>();
+  for (int i = 0; i < 20; ++i) world.Step(0.02f);
+  int64_t touching = 0;
+  for (auto _ : state) {
+    Drive(body, 9000);
+    world.Step(0.02f);
+    touching += world.contactPairCount() > 0;
+  }
+  state.counters["onCourse"] = double(touching) / double(state.iterations());
+}
+BENCHMARK(BM_StepRunnerOnAFloor);
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,204 @@
+// The collider registry and its handles; distances, rays, overlaps and
+// bounds queries; layers.
+#include <algorithm>
+
+#include "physics_fixture.h"
+
+namespace engine::physics_test {
+namespace {
+
+using RegistryTest = PhysicsFixture;
+using QueriesTest = PhysicsFixture;
+
+TEST_F(RegistryTest, HandlesStayWhileTheColliderExistsAndGoStaleAfter) {
+  GameObject& post = Box("post", Vec3(0), Vec3(1));
+  auto* collider = post.GetComponent<Collider>();
+  ColliderHandle h = collider->handle();
+  ASSERT_TRUE(h.valid());
+  EXPECT_EQ(world.FindCollider(h), collider);
+  collider->SetEnabled(false);
+  post.SetActive(false);
+  EXPECT_EQ(world.FindCollider(h), collider);  // switched off, still there
+  EXPECT_EQ(collider->handle(), h);
+
+  scene.Destroy(post);
+  EXPECT_EQ(world.FindCollider(h), collider);  // until the end of the frame
+  scene.FlushDestroyed();
+  EXPECT_EQ(world.FindCollider(h), nullptr);
+
+  // A new collider may take the freed slot, but never answers the old handle.
+  GameObject& next = Box("next", Vec3(0), Vec3(1));
+  ColliderHandle h2 = next.GetComponent<Collider>()->handle();
+  EXPECT_EQ(world.FindCollider(h), nullptr);
+  EXPECT_EQ(world.FindCollider(h2), next.GetComponent<Collider>());
+  EXPECT_EQ(world.FindCollider(ColliderHandle{}), nullptr);
+  EXPECT_EQ(world.FindCollider(ColliderHandle{12345, 1}), nullptr);
+}
+
+TEST_F(RegistryTest, ADestroyedColliderLeavesItsPairsWithoutReports) {
+  GameObject& volume = Box("volume", Vec3(0), Vec3(4), true);
+  auto& log = volume.AddComponent<Recorder>();
+  GameObject& ball = Ball("ball", Vec3(0), 0.5f);
+  ball.GetComponent<Rigidbody>()->SetKinematic(true);
+  Steps(2);
+  scene.Destroy(*ball.GetComponent<Collider>());
+  Steps(2);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"TriggerEnter:ball"}));
+  EXPECT_EQ(world.triggerPairCount(), 0u);
+}
+
+TEST_F(QueriesTest, DistanceIsSignedWithTheNearestSurfacePoint) {
+  GameObject& box = Box("box", Vec3(0, 0, 0), Vec3(2, 4, 6));
+  box.transform().SetEulerAngles(Vec3(0, 90, 0));  // local z now along world x
+  GameObject& ball = scene.CreateObject("ball");
+  ball.transform().SetPosition(Vec3(10, 0, 0));
+  ball.AddComponent<SphereCollider>().SetRadius(2);
+  GameObject& pill = scene.CreateObject("pill");
+  pill.transform().SetPosition(Vec3(0, 10, 0));
+  pill.transform().SetLocalScale(Vec3(2, 1, 2));
+  auto& capsule = pill.AddComponent<CapsuleCollider>();
+  capsule.SetRadius(0.5f);  // scaled to 1
+  capsule.SetHeight(4);     // 2 between the cap centres
+
+  struct Case {
+    Collider* collider;
+    Vec3 probe;
+    float distance;
+    Vec3 point;
+    Vec3 normal;
+  };
+  Collider* b = box.GetComponent<Collider>();
+  Collider* s = ball.GetComponent<Collider>();
+  Collider* c = pill.GetComponent<Collider>();
+  for (Case k :
+       {Case{b, {5, 0, 0}, 2, {3, 0, 0}, {1, 0, 0}},         // off the long face
+        Case{b, {0, 0, 0.5f}, -0.5f, {0, 0, 1}, {0, 0, 1}},  // inside, nearest the thin side
+        Case{b, {4, 3, 2}, std::sqrt(3.0f), {3, 2, 1}, glm::normalize(Vec3(1))},  // corner
+        Case{s, {10, 5, 0}, 3, {10, 2, 0}, {0, 1, 0}},
+        Case{s, {11, 0, 0}, -1, {12, 0, 0}, {1, 0, 0}},
+        Case{c, {3, 10.5f, 0}, 2, {1, 10.5f, 0}, {1, 0, 0}},  // beside the shaft
+        Case{c, {0, 14, 0}, 2, {0, 12, 0}, {0, 1, 0}}}) {     // over the cap
+    SCOPED_TRACE(testing::Message() << k.collider->gameObject().name() << " " << k.probe.x << ","
+                                    << k.probe.y << "," << k.probe.z);
+    ShapeDistance d = PhysicsWorld::Distance(*k.collider, k.probe);
+    EXPECT_NEAR(d.distance, k.distance, 1e-4f);
+    EXPECT_NEAR(glm::length(d.point - k.point), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(d.normal - k.normal), 0, 1e-4f);
+  }
+  EXPECT_EQ(b->ClosestPoint(Vec3(0.1f, 0.2f, 0.3f)), Vec3(0.1f, 0.2f, 0.3f));  // inside: itself
+  Bounds bounds = b->bounds();
+  EXPECT_NEAR(glm::length(bounds.min - Vec3(-3, -2, -1)), 0, 1e-4f);
+  EXPECT_NEAR(glm::length(bounds.max - Vec3(3, 2, 1)), 0, 1e-4f);
+}
+
+TEST_F(QueriesTest, RaycastFindsTheNearestSolidHit) {
+  Box("wall", Vec3(0, 0, 10), Vec3(4, 4, 1));
+  Box("near", Vec3(0, 0, 5), Vec3(4, 4, 1), true);  // a trigger: skipped unless asked
+  GameObject& ball = scene.CreateObject("ball");
+  ball.transform().SetPosition(Vec3(0, 0, 20));
+  ball.AddComponent<SphereCollider>().SetRadius(1);
+  GameObject& pill = scene.CreateObject("pill");
+  pill.transform().SetPosition(Vec3(5, 0, 0));
+  pill.AddComponent<CapsuleCollider>().SetHeight(4);
+  pill.GetComponent<Collider>()->SetLayer(3);
+
+  struct Case {
+    const char* what;
+    Vec3 origin, direction;
+    float maxDistance;
+    uint32_t mask;
+    bool triggers;
+    const char* expected;  // nullptr: no hit
+    float distance;
+    Vec3 normal;
+  };
+  for (Case k : {
+           Case{"solid first", {0, 0, 0}, {0, 0, 1}, 100, ~0u, false, "wall", 9.5f, {0, 0, -1}},
+           Case{"trigger asked", {0, 0, 0}, {0, 0, 2}, 100, ~0u, true, "near", 4.5f, {0, 0, -1}},
+           Case{"too short", {0, 0, 0}, {0, 0, 1}, 9, ~0u, false, nullptr, 0, {}},
+           Case{"from inside the wall",
+                {0, 0, 10},
+                {0, 0, 1},
+                100,
+                ~0u,
+                false,
+                "ball",
+                9,
+                {0, 0, -1}},
+           Case{"capsule side", {0, 0.5f, 0}, {1, 0, 0}, 100, ~0u, false, "pill", 4.5f, {-1, 0, 0}},
+           Case{"capsule cap", {5, 10, 0}, {0, -1, 0}, 100, ~0u, false, "pill", 8, {0, 1, 0}},
+           Case{
+               "layer masked out", {0, 0.5f, 0}, {1, 0, 0}, 100, ~(1u << 3), false, nullptr, 0, {}},
+           Case{"zero direction", {0, 0, 0}, {0, 0, 0}, 100, ~0u, false, nullptr, 0, {}},
+       }) {
+    SCOPED_TRACE(k.what);
+    RaycastHit hit;
+    bool found = world.Raycast(k.origin, k.direction, k.maxDistance, hit, k.mask, k.triggers);
+    ASSERT_EQ(found, k.expected != nullptr);
+    if (!found) continue;
+    EXPECT_EQ(hit.collider->gameObject().name(), k.expected);
+    EXPECT_NEAR(hit.distance, k.distance, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.normal - k.normal), 0, 1e-4f);
+    EXPECT_NEAR(glm::length(hit.point - (k.origin + glm::normalize(k.direction) * k.distance)), 0,
+                1e-4f);
+  }
+}
+
+TEST_F(QueriesTest, OverlapAndBoundsQueriesFilterAndKeepAFixedOrder) {
+  std::vector<std::string> names = {"c", "a", "d", "b"};
+  for (size_t i = 0; i < names.size(); ++i) Box(names[i], Vec3(float(i), 0, 0), Vec3(0.5f));
+  Box("volume", Vec3(1.5f, 0, 0), Vec3(1), true);
+  Box("far", Vec3(50, 0, 0), Vec3(1));
+  scene.Find("d")->GetComponent<Collider>()->SetLayer(5);
+  // Seen before any step has run.
+  auto hits = world.OverlapSphere(Vec3(1.5f, 0, 0), 2);
+  std::vector<std::string> got;
+  for (Collider* c : hits) got.push_back(c->gameObject().name());
+  EXPECT_EQ(got, (std::vector<std::string>{"c", "a", "d", "b"}));  // registration order
+
+  got.clear();
+  world.QueryBounds(Bounds{Vec3(0.9f, -1, -1), Vec3(2.1f, 1, 1)}, ~(1u << 5), true,
+                    [&](Collider& c) { got.push_back(c.gameObject().name()); });
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "volume"}));
+
+  // A sphere just short of a box does not overlap it.
+  EXPECT_TRUE(world.OverlapSphere(Vec3(50, 2, 0), 1.4f).empty());
+  EXPECT_EQ(world.OverlapSphere(Vec3(50, 2, 0), 1.6f).size(), 1u);
+}
+
+TEST_F(QueriesTest, QueriesSeeWhatMovedAtTheNextStep) {
+  GameObject& crate = Box("crate", Vec3(0), Vec3(1));
+  GameObject& body = Ball("ball", Vec3(0, 5, 0), 0.5f);
+  body.GetComponent<Rigidbody>()->SetKinematic(true);
+  Steps(1);
+  crate.transform().SetPosition(Vec3(10, 0, 0));
+  body.transform().SetPosition(Vec3(10, 3, 0));
+  EXPECT_EQ(world.OverlapSphere(Vec3(10, 0, 0), 0.6f).size(), 0u);  // poses as of the last step
+  Steps(1);
+  EXPECT_EQ(world.OverlapSphere(Vec3(10, 0, 0), 0.6f).size(), 1u);
+  EXPECT_EQ(world.OverlapSphere(Vec3(10, 3, 0), 0.6f).size(), 1u);
+}
+
+TEST_F(QueriesTest, IgnoredLayersNeitherTouchNorTrigger) {
+  world.IgnoreLayerCollision(2, 7);
+  EXPECT_TRUE(world.GetIgnoreLayerCollision(7, 2));
+  GameObject& floor = Box("floor", Vec3(0, -0.5f, 0), Vec3(10, 1, 10));
+  floor.GetComponent<Collider>()->SetLayer(7);
+  GameObject& volume = Box("volume", Vec3(0, -3, 0), Vec3(10, 1, 10), true);
+  volume.GetComponent<Collider>()->SetLayer(7);
+  auto& log = volume.AddComponent<Recorder>();
+  GameObject& ball = Ball("ball", Vec3(0, 0.5f, 0), 0.5f);
+  ball.GetComponent<Collider>()->SetLayer(2);
+  Steps(60);
+  EXPECT_LT(ball.transform().position().y, -5);
+  EXPECT_TRUE(log.events.empty());
+
+  world.IgnoreLayerCollision(2, 7, false);
+  ball.transform().SetPosition(Vec3(0, 0.5f, 0));
+  ball.GetComponent<Rigidbody>()->SetVelocity(Vec3(0));
+  Steps(30);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.02f);
+}
+
+}  // namespace
+}  // namespace engine::physics_test
