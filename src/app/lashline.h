@@ -1,0 +1,15 @@
+// The program: reads the command line, builds the scene and its modules,
+// picks the host, loads the start scene "Scenes/Main" at the scene root (the
+// context view on its root runs the whole start-up) and runs the frames.
+//
+// Exit status: 0 after the run (failures inside the game are log lines and
+// do not end it), 2 for a bad command line, an unknown --level, a trace file
+// that cannot be written or a start scene that cannot be read.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+/// `args` without the program name; messages go to `out` and `err`.
+int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,0 +1,38 @@
+#include "core/base_view.h"
+
+#include "services/ianalytics_service.h"
+#include "services/ihaptics_service.h"
+#include "services/ivfx_service.h"
+#include "ui/itutorial_service.h"
+
+void BaseView::Inject(engine::ioc::Injector& injector) {
+  dispatcher = injector.GetNamed<engine::ioc::Dispatcher>(engine::ioc::kContextDispatcher);
+  vfxService = injector.Get<IVFXService>();
+  tutorialService = injector.Get<ITutorialService>();
+  hapticsService = injector.Get<IHapticsService>();
+  analyticsService = injector.Get<IAnalyticsService>();
+}
+
+void BaseView::bubbleToContext(engine::ioc::View& view, engine::ioc::RegistrationKind kind,
+                               bool /*finalTry*/) {
+  using engine::ioc::RegistrationKind;
+  engine::ioc::Context* context = engine::ioc::Context::firstContext();
+  if (!context) return;
+  switch (kind) {
+    case RegistrationKind::Add:
+      context->AddView(view);
+      registeredWithContext = true;
+      break;
+    case RegistrationKind::Remove:
+      context->RemoveView(view);
+      break;
+    case RegistrationKind::Enable:
+      context->EnableView(view);
+      break;
+    case RegistrationKind::Disable:
+      context->DisableView(view);
+      break;
+    default:
+      break;  // not a registration kind: nothing to do
+  }
+}

@@ -1,0 +1,12 @@
+// Adds "Level", the stored number of levels won (0, and stored, when absent).
+#pragma once
+
+#include <string_view>
+
+#include "core/base_command.h"
+
+class LevelCurrentGetCommand : public BaseCommand {
+ public:
+  static constexpr std::string_view LEVELKEY = "level";
+  void Execute() override;
+};

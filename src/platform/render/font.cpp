@@ -1,0 +1,374 @@
+// Font: loads a TrueType file, checks its structure, and bakes the Latin-1
+// glyphs into one signed-distance atlas so text of any pixel size can be
+// drawn from one texture and measured without GL.
+//
+// stb_truetype trusts the file it is given, so before handing it over we
+// check the table directory, the glyph location table and the character
+// map headers against the file's size: a truncated or damaged file is
+// refused with a message instead of being read out of bounds. Glyph
+// outlines themselves are not checked; the font we ship is a known file.
+//
+// Distances are stored with 128 on the outline and fall to 0 at
+// spreadPixels outside it (255 that far inside), so the shader's edge is
+// the 0.5 level at every scale.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+
+#include "platform/render/render.h"
+#include "platform/render/stb_warnings.h"
+
+LL_STB_BEGIN
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include <stb_truetype.h>
+LL_STB_END
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kMaxFontBytes = 32u << 20;  // bytes; DejaVu Sans Bold is ~0.7 MB
+constexpr int kAtlasWidth = 512;             // atlas pixels
+constexpr int kGlyphGap = 1;                 // atlas pixels between glyphs
+constexpr uint32_t kFirstKerned = 32, kLastKerned = 126;
+constexpr uint32_t kKernSpan = kLastKerned - kFirstKerned + 1;
+
+uint32_t U16(const uint8_t* p) {
+  return uint32_t(p[0]) << 8 | p[1];
+}
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+struct TableSpan {
+  uint32_t offset = 0, length = 0;
+};
+
+// Returns an empty string when the file's structure is sound, else the fault.
+std::string CheckStructure(const std::vector<uint8_t>& f) {
+  const size_t size = f.size();
+  if (size < 12) return "file too short for a font header";
+  const uint32_t tag = U32(f.data());
+  if (tag == 0x74746366) return "font collections (.ttc) are not supported";
+  const bool trueType = tag == 0x00010000 || tag == 0x74727565;
+  if (!trueType && tag != 0x4F54544F) return "not a TrueType or OpenType font";
+  const uint32_t numTables = U16(f.data() + 4);
+  if (numTables == 0 || 12 + 16ull * numTables > size) return "table directory runs past the end";
+  std::map<std::string, TableSpan> tables;
+  for (uint32_t i = 0; i < numTables; ++i) {
+    const uint8_t* rec = f.data() + 12 + 16 * i;
+    TableSpan span{U32(rec + 8), U32(rec + 12)};
+    std::string name(reinterpret_cast<const char*>(rec), 4);
+    if (uint64_t(span.offset) + span.length > size) return "table '" + name + "' runs past the end";
+    tables[name] = span;
+  }
+  std::vector<std::string> required = {"cmap", "head", "hhea", "hmtx", "maxp"};
+  if (trueType) {
+    required.push_back("loca");
+    required.push_back("glyf");
+  } else {
+    required.push_back("CFF ");
+  }
+  for (const auto& name : required) {
+    if (!tables.count(name)) return "table '" + name + "' is missing";
+  }
+  const TableSpan head = tables["head"], hhea = tables["hhea"], maxp = tables["maxp"];
+  if (head.length < 54 || hhea.length < 36 || maxp.length < 6) return "a header table is too short";
+  const uint32_t numGlyphs = U16(f.data() + maxp.offset + 4);
+  if (numGlyphs == 0) return "the font has no glyphs";
+  const uint32_t numHMetrics = U16(f.data() + hhea.offset + 34);
+  if (numHMetrics == 0 || numHMetrics > numGlyphs ||
+      tables["hmtx"].length < 4ull * numHMetrics + 2ull * (numGlyphs - numHMetrics)) {
+    return "table 'hmtx' does not match the glyph count";
+  }
+  const TableSpan cmap = tables["cmap"];
+  if (cmap.length < 4) return "table 'cmap' is too short";
+  const uint32_t subtables = U16(f.data() + cmap.offset + 2);
+  if (4ull + 8ull * subtables > cmap.length) return "table 'cmap' runs past its end";
+  for (uint32_t i = 0; i < subtables; ++i) {
+    const uint32_t at = U32(f.data() + cmap.offset + 4 + 8 * i + 4);
+    if (uint64_t(at) + 8 > cmap.length) return "a 'cmap' subtable runs past its end";
+    const uint8_t* sub = f.data() + cmap.offset + at;
+    const uint32_t format = U16(sub);
+    const uint64_t length = format >= 8 ? U32(sub + 4) : U16(sub + 2);
+    if (at + length > cmap.length) return "a 'cmap' subtable runs past its end";
+  }
+  if (trueType) {
+    const int locFormat = static_cast<int16_t>(U16(f.data() + head.offset + 50));
+    if (locFormat != 0 && locFormat != 1) return "table 'head' has an unknown location format";
+    const TableSpan loca = tables["loca"], glyf = tables["glyf"];
+    const uint32_t entry = locFormat ? 4 : 2;
+    if (uint64_t(loca.length) < uint64_t(entry) * (numGlyphs + 1))
+      return "table 'loca' is too short";
+    uint64_t previous = 0;
+    for (uint32_t g = 0; g <= numGlyphs; ++g) {
+      const uint8_t* p = f.data() + loca.offset + g * entry;
+      const uint64_t at = locFormat ? U32(p) : uint64_t(U16(p)) * 2;
+      if (at < previous || at > glyf.length) return "table 'loca' points outside 'glyf'";
+      if (g > 0 && at - previous > 0 && at - previous < 10) return "a glyph is too short";
+      previous = at;
+    }
+  }
+  return {};
+}
+
+struct Glyph {
+  bool baked = false;
+  bool visible = false;
+  float advance = 0;                               // bake pixels
+  float left = 0, bottom = 0, right = 0, top = 0;  // quad around the pen, bake pixels, y up
+  Vec2 uvMin{0}, uvMax{0};
+};
+
+uint32_t DecodeUtf8(std::string_view s, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  uint8_t b0 = byte(i++);
+  if (b0 < 0x80) return b0;
+  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+  if (extra < 0 || b0 > 0xF4) return 0xFFFD;
+  uint32_t cp = b0 & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+    cp = cp << 6 | (byte(i++) & 0x3F);
+  }
+  static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+  return cp;
+}
+
+}  // namespace
+
+struct Font::Data {
+  std::vector<uint8_t> file;
+  stbtt_fontinfo info{};
+  float bakePixels = 48;
+  float ascent = 0, descent = 0, lineGap = 0;  // bake pixels
+  std::array<Glyph, 256> glyphs{};
+  std::vector<float> kerning;  // bake pixels, [left - 32][right - 32] for printable ASCII
+  int atlasWidth = 0, atlasHeight = 0;
+  std::vector<uint8_t> atlas;
+
+  // Glyph slot a code point draws with; -1 for nothing.
+  int SlotOf(uint32_t cp) const {
+    if (cp == '\t') cp = ' ';
+    if (cp < 32 || (cp >= 127 && cp < 160)) return -1;
+    if (cp < 256 && glyphs[cp].baked) return static_cast<int>(cp);
+    return glyphs['?'].baked ? '?' : -1;
+  }
+  float Kern(int a, int b) const {
+    if (a < int(kFirstKerned) || a > int(kLastKerned) || b < int(kFirstKerned) ||
+        b > int(kLastKerned)) {
+      return 0;
+    }
+    return kerning[(a - kFirstKerned) * kKernSpan + (b - kFirstKerned)];
+  }
+  // Width of each line, bake pixels.
+  std::vector<float> LineWidths(std::string_view text) const {
+    std::vector<float> widths{0};
+    int previous = -1;
+    for (size_t i = 0; i < text.size();) {
+      uint32_t cp = DecodeUtf8(text, i);
+      if (cp == '\n') {
+        widths.push_back(0);
+        previous = -1;
+        continue;
+      }
+      int slot = SlotOf(cp);
+      if (slot < 0) continue;
+      if (previous >= 0) widths.back() += Kern(previous, slot);
+      widths.back() += glyphs[slot].advance;
+      previous = slot;
+    }
+    return widths;
+  }
+};
+
+Font::Font(std::unique_ptr<Data> data) : data_(std::move(data)) {}
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
+                                 const FontSettings& settings) {
+  const auto fail = [&](const std::string& why) {
+    error = "font " + path + ": " + why;
+    return nullptr;
+  };
+  if (!(settings.bakePixels >= 8 && settings.bakePixels <= 128)) {
+    return fail("bakePixels must be 8 to 128");
+  }
+  if (settings.spreadPixels < 1 || settings.spreadPixels > 32) {
+    return fail("spreadPixels must be 1 to 32");
+  }
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return fail("cannot open the file");
+  const std::streamoff length = in.tellg();
+  if (length < 0 || static_cast<uint64_t>(length) > kMaxFontBytes) return fail("file too large");
+  auto data = std::make_unique<Data>();
+  data->file.resize(static_cast<size_t>(length));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(data->file.data()), length)) {
+    return fail("cannot read the file");
+  }
+  if (std::string why = CheckStructure(data->file); !why.empty()) return fail(why);
+  stbtt_fontinfo& info = data->info;
+  if (!stbtt_InitFont(&info, data->file.data(), 0)) return fail("not a font that can be read");
+  if (stbtt_FindGlyphIndex(&info, 'A') == 0) return fail("has no Latin letters");
+
+  data->bakePixels = settings.bakePixels;
+  const float scale = stbtt_ScaleForPixelHeight(&info, settings.bakePixels);
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+  data->ascent = ascent * scale;
+  data->descent = descent * scale;
+  data->lineGap = gap * scale;
+
+  struct Bitmap {
+    uint32_t cp;
+    int width = 0, height = 0, x = 0, y = 0;
+    unsigned char* pixels = nullptr;
+  };
+  std::vector<Bitmap> bitmaps;
+  const int spread = settings.spreadPixels;
+  const float distanceScale = 128.0f / spread;  // distance value per atlas pixel
+  for (uint32_t cp = 32; cp < 256; ++cp) {
+    if (cp >= 127 && cp < 160) continue;
+    const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+    if (index == 0 && cp != ' ') continue;
+    Glyph& g = data->glyphs[cp];
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
+    g.baked = true;
+    g.advance = advance * scale;
+    Bitmap b{cp};
+    int xoff = 0, yoff = 0;
+    b.pixels = stbtt_GetGlyphSDF(&info, scale, index, spread, 128, distanceScale, &b.width,
+                                 &b.height, &xoff, &yoff);
+    if (!b.pixels || b.width <= 0 || b.height <= 0 || b.width > kAtlasWidth) {
+      if (b.pixels) stbtt_FreeSDF(b.pixels, nullptr);
+      continue;
+    }
+    g.visible = true;
+    g.left = float(xoff);
+    g.right = float(xoff + b.width);
+    g.top = float(-yoff);
+    g.bottom = float(-(yoff + b.height));
+    bitmaps.push_back(b);
+  }
+
+  // Shelf packing, tallest first.
+  std::vector<Bitmap*> order;
+  for (auto& b : bitmaps) order.push_back(&b);
+  std::sort(order.begin(), order.end(), [](const Bitmap* a, const Bitmap* b) {
+    return a->height != b->height ? a->height > b->height : a->cp < b->cp;
+  });
+  int x = 0, y = 0, shelf = 0;
+  for (Bitmap* b : order) {
+    if (x + b->width > kAtlasWidth) {
+      x = 0;
+      y += shelf + kGlyphGap;
+      shelf = 0;
+    }
+    b->x = x;
+    b->y = y;
+    x += b->width + kGlyphGap;
+    shelf = std::max(shelf, b->height);
+  }
+  data->atlasWidth = kAtlasWidth;
+  data->atlasHeight = std::max(4, (y + shelf + 3) / 4 * 4);
+  data->atlas.assign(size_t(data->atlasWidth) * data->atlasHeight, 0);
+  for (const Bitmap& b : bitmaps) {
+    for (int row = 0; row < b.height; ++row) {
+      std::memcpy(&data->atlas[size_t(b.y + row) * data->atlasWidth + b.x],
+                  b.pixels + size_t(row) * b.width, size_t(b.width));
+    }
+    Glyph& g = data->glyphs[b.cp];
+    const float w = float(data->atlasWidth), h = float(data->atlasHeight);
+    g.uvMin = Vec2(b.x / w, (b.y + b.height) / h);  // bottom-left of the glyph on screen
+    g.uvMax = Vec2((b.x + b.width) / w, b.y / h);
+    stbtt_FreeSDF(b.pixels, nullptr);
+  }
+
+  data->kerning.assign(kKernSpan * kKernSpan, 0);
+  if (stbtt_GetKerningTableLength(&info) > 0 || info.gpos) {
+    for (uint32_t a = kFirstKerned; a <= kLastKerned; ++a) {
+      const int ga = stbtt_FindGlyphIndex(&info, int(a));
+      for (uint32_t b = kFirstKerned; b <= kLastKerned; ++b) {
+        const int gb = stbtt_FindGlyphIndex(&info, int(b));
+        data->kerning[(a - kFirstKerned) * kKernSpan + (b - kFirstKerned)] =
+            stbtt_GetGlyphKernAdvance(&info, ga, gb) * scale;
+      }
+    }
+  }
+  return std::unique_ptr<Font>(new Font(std::move(data)));
+}
+
+float Font::LineHeight(float sizePixels) const {
+  if (!(sizePixels > 0) || !std::isfinite(sizePixels)) return 0;
+  const Data& d = *data_;
+  return (d.ascent - d.descent + d.lineGap) * sizePixels / d.bakePixels;
+}
+
+Vec2 Font::MeasureText(std::string_view text, float sizePixels) const {
+  if (text.empty() || !(sizePixels > 0) || !std::isfinite(sizePixels)) return Vec2(0);
+  const Data& d = *data_;
+  const float k = sizePixels / d.bakePixels;
+  std::vector<float> widths = d.LineWidths(text);
+  float widest = *std::max_element(widths.begin(), widths.end());
+  float height = (widths.size() - 1) * LineHeight(sizePixels) + (d.ascent - d.descent) * k;
+  return Vec2(widest * k, height);
+}
+
+void Font::Layout(std::string_view text, Vec2 position, float sizePixels, TextAlign align,
+                  std::vector<Quad>& out) const {
+  if (text.empty() || !(sizePixels > 0) || !std::isfinite(sizePixels)) return;
+  const Data& d = *data_;
+  const float k = sizePixels / d.bakePixels;
+  const float lineHeight = LineHeight(sizePixels);
+  std::vector<float> widths = d.LineWidths(text);
+  size_t line = 0;
+  const auto lineStart = [&](size_t l) {
+    float w = widths[l] * k;
+    return align == TextAlign::Left     ? position.x
+           : align == TextAlign::Center ? position.x - w / 2
+                                        : position.x - w;
+  };
+  float pen = lineStart(0);
+  float baseline = position.y - d.ascent * k;
+  int previous = -1;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = DecodeUtf8(text, i);
+    if (cp == '\n') {
+      ++line;
+      pen = lineStart(line);
+      baseline -= lineHeight;
+      previous = -1;
+      continue;
+    }
+    int slot = d.SlotOf(cp);
+    if (slot < 0) continue;
+    if (previous >= 0) pen += d.Kern(previous, slot) * k;
+    const Glyph& g = d.glyphs[slot];
+    if (g.visible) {
+      out.push_back({Rect{pen + g.left * k, baseline + g.bottom * k, (g.right - g.left) * k,
+                          (g.top - g.bottom) * k},
+                     g.uvMin, g.uvMax});
+    }
+    pen += g.advance * k;
+    previous = slot;
+  }
+}
+
+int Font::atlasWidth() const {
+  return data_->atlasWidth;
+}
+int Font::atlasHeight() const {
+  return data_->atlasHeight;
+}
+const std::vector<uint8_t>& Font::atlasPixels() const {
+  return data_->atlas;
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, ReadsEveryOptionInEitherForm) {
+  CommandLineResult r =
+      ParseCommandLine({"--headless", "--frames", "5", "--frame-time=0.02", "--settings", "s.json",
+                        "--assets=dir", "--level", "Level_3F", "--trace", "t.jsonl"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_TRUE(r.options.headless);
+  EXPECT_EQ(r.options.frames, 5);
+  EXPECT_FLOAT_EQ(r.options.frameTime, 0.02f);
+  EXPECT_EQ(r.options.settingsFile, "s.json");
+  EXPECT_EQ(r.options.assetsDir, "dir");
+  EXPECT_EQ(r.options.level, "Level_3F");
+  EXPECT_EQ(r.options.traceFile, "t.jsonl");
+
+  CommandLineResult defaults = ParseCommandLine({"--headless"});
+  EXPECT_FLOAT_EQ(defaults.options.frameTime, 1.0f / 60);
+  EXPECT_FALSE(defaults.options.settingsFile || defaults.options.level ||
+               defaults.options.traceFile);
+  EXPECT_TRUE(ParseCommandLine({"--help"}).options.help);
+}
+
+TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhich) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const std::vector<Case> cases = {
+      {{"--headles"}, "unknown argument '--headles'"},
+      {{"level.json"}, "unknown argument 'level.json'"},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames", "five"}, "got 'five'"},
+      {{"--frames", "-1"}, "got '-1'"},
+      {{"--frames", "5x"}, "got '5x'"},
+      {{"--frames", "99999999999"}, "got '99999999999'"},
+      {{"--frame-time", "0"}, "--frame-time needs a positive number"},
+      {{"--frame-time", "nan"}, "got 'nan'"},
+      {{"--frame-time", "1e999"}, "got '1e999'"},
+      {{"--trace="}, "--trace needs a non-empty value"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--frames", "1", "--frames=2"}, "--frames given twice"},
+  };
+  for (const Case& c : cases) {
+    CommandLineResult r = ParseCommandLine(c.args);
+    EXPECT_NE(r.error.find(c.mentions), std::string::npos) << c.args[0] << ": " << r.error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "platform/host/host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace engine {
+namespace {
+
+class FrameCounter : public Component {
+ public:
+  explicit FrameCounter(std::vector<float>* deltas) : deltas_(deltas) {}
+  void Update() override { deltas_->push_back(scene().time().unscaledDeltaTime()); }
+
+ private:
+  std::vector<float>* deltas_;
+};
+
+TEST(HeadlessHost, RunsTheGivenFramesOfTheGivenLength) {
+  Scene scene;
+  std::vector<float> deltas;
+  scene.CreateObject("counter").AddComponent<FrameCounter>(&deltas);
+  HeadlessSettings settings;
+  settings.frames = 5;
+  settings.frameTime = 0.05f;
+  settings.displayRefreshRate = 90;
+  auto host = HeadlessHost::Create(settings);
+  ASSERT_NE(host, nullptr);
+  host->Attach(scene);
+  EXPECT_EQ(scene.time().displayRefreshRate(), 90);
+  EXPECT_EQ(host->Run(scene), 0);
+  EXPECT_EQ(host->framesRun(), 5);
+  EXPECT_EQ(scene.time().frameCount(), 5);
+  EXPECT_EQ(deltas, std::vector<float>(5, 0.05f));
+  EXPECT_NEAR(scene.time().time(), 0.25, 1e-6);
+}
+
+TEST(HeadlessHost, DefaultsToSixtyFramesASecondAndRefusesBadSettings) {
+  HeadlessSettings defaults;
+  EXPECT_FLOAT_EQ(defaults.frameTime, 1.0f / 60);
+  EXPECT_TRUE(defaults.Check().empty());
+
+  struct Case {
+    const char* what;
+    HeadlessSettings settings;
+    const char* mentions;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<Case> cases = {
+      {"negative frames", {-1, 1.0f / 60, 60}, "frames"},
+      {"zero frame time", {10, 0.0f, 60}, "frame time"},
+      {"NaN frame time", {10, nan, 60}, "frame time"},
+      {"endless frame time", {10, inf, 60}, "frame time"},
+      {"no refresh rate", {10, 1.0f / 60, 0}, "refresh rate"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(HeadlessHost::Create(c.settings, &error), nullptr) << c.what;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.what << ": " << error;
+  }
+  HeadlessSettings none;
+  none.frames = 0;
+  Scene scene;
+  EXPECT_EQ(HeadlessHost::Create(none)->Run(scene), 0);
+  EXPECT_EQ(scene.time().frameCount(), 0);
+}
+
+}  // namespace
+}  // namespace engine

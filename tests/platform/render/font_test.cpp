@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include "gl_fixture.h"
+#include "platform/render/render.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FontPath() {
+  return testing::AssetsRoot() + "/Fonts/DejaVuSans-Bold.ttf";
+}
+
+const Font& SharedFont() {
+  static std::unique_ptr<Font> font = [] {
+    std::string error;
+    auto f = Font::Load(FontPath(), error);
+    EXPECT_TRUE(f) << error;
+    return f;
+  }();
+  return *font;
+}
+
+std::vector<char> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Font, MeasuresLinesAndScalesWithSize) {
+  const Font& font = SharedFont();
+  const Vec2 one = font.MeasureText("Level 12", 20);
+  EXPECT_GT(one.x, 50);
+  EXPECT_LT(one.x, 110);
+  EXPECT_NEAR(font.MeasureText("Level 12", 40).x, 2 * one.x, 0.01f);
+  EXPECT_GT(font.MeasureText("Level 123", 20).x, one.x);
+
+  // Two lines: the widest decides the width; the height grows by a line.
+  const Vec2 two = font.MeasureText("WOW LEVEL 3\nCOMPLETED!", 20);
+  EXPECT_FLOAT_EQ(
+      two.x, std::max(font.MeasureText("WOW LEVEL 3", 20).x, font.MeasureText("COMPLETED!", 20).x));
+  EXPECT_NEAR(two.y - one.y, font.LineHeight(20), 0.01f);
+  EXPECT_EQ(font.MeasureText("", 20), Vec2(0));
+  EXPECT_EQ(font.MeasureText("abc", 0), Vec2(0));
+  EXPECT_EQ(font.MeasureText("abc", std::numeric_limits<float>::infinity()), Vec2(0));
+}
+
+TEST(Font, KernsPairsThatNeedIt) {
+  const Font& font = SharedFont();
+  const float av = font.MeasureText("AV", 100).x;
+  const float apart = font.MeasureText("A", 100).x + font.MeasureText("V", 100).x;
+  EXPECT_LT(av, apart - 1);
+}
+
+TEST(Font, CharactersOutsideTheAtlasDrawAsQuestionMarksAndControlsAreSkipped) {
+  const Font& font = SharedFont();
+  struct Case {
+    const char* text;
+    const char* drawnAs;
+  } cases[] = {
+      {"\xE2\x82\xAC", "?"},                       // the euro sign: not in Latin-1
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // Latin-1 letters are baked
+      {"\xFF\xFE", "??"},                          // bytes that are not UTF-8
+      {"\xE2\x82", "?"},                           // a sequence cut short
+      {"a\rb\x01", "ab"},
+      {"a\tb", "a b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FLOAT_EQ(font.MeasureText(c.text, 30).x, font.MeasureText(c.drawnAs, 30).x) << c.drawnAs;
+  }
+}
+
+TEST(Font, LayoutPlacesGlyphsInsideTheMeasuredBox) {
+  const Font& font = SharedFont();
+  std::vector<Font::Quad> quads;
+  const Vec2 top{100, 300};
+  font.Layout("Hi there\nsecond", top, 24, TextAlign::Left, quads);
+  EXPECT_EQ(quads.size(), 13u) << "one quad per visible glyph, none for spaces";
+  const Vec2 size = font.MeasureText("Hi there\nsecond", 24);
+  for (const Font::Quad& q : quads) {
+    // The distance field reaches a few pixels past the outline.
+    EXPECT_GE(q.screen.x, top.x - 6);
+    EXPECT_LE(q.screen.xMax(), top.x + size.x + 6);
+    EXPECT_LE(q.screen.yMax(), top.y + 4);
+    EXPECT_GE(q.screen.y, top.y - size.y - 6);
+    EXPECT_GT(q.uvMax.x, q.uvMin.x);
+    EXPECT_LT(q.uvMax.y, q.uvMin.y) << "atlas rows run top down";
+  }
+}
+
+TEST(Font, BadFilesAreRefusedWithTheirNameAndFault) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("lashline_font_test_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::vector<char> good = ReadAll(FontPath());
+  ASSERT_GT(good.size(), 1000u);
+
+  // Offset of the first table's length field in the table directory.
+  std::vector<char> longTable = good;
+  longTable[12 + 12] = static_cast<char>(0x7F);
+  std::vector<char> noTables = good;
+  noTables[4] = noTables[5] = 0;
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    const char* fault;
+  } cases[] = {
+      {"empty.ttf", {}, "too short"},
+      {"text.ttf", std::vector<char>(200, 'x'), "not a TrueType"},
+      {"cut.ttf", std::vector<char>(good.begin(), good.begin() + good.size() / 2), "past the end"},
+      {"long_table.ttf", longTable, "past the end"},
+      {"no_tables.ttf", noTables, "table directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    std::string error;
+    EXPECT_EQ(Font::Load(path, error), nullptr) << c.name;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_EQ(Font::Load((dir / "missing.ttf").string(), error), nullptr);
+  EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "gl_fixture.h"
+#include "platform/render/render.h"
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GlTest;
+
+struct TempDir {
+  TempDir() {
+    path = fs::temp_directory_path() /
+           ("lashline_render_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+TEST_F(GlTest, SavedPngDecodesToTheFramesPixels) {
+  AddCamera({0, 1, -5}, {0, 0, 0});
+  AddLight();
+  AddMesh(PrimitiveMesh::Sphere, {0, 0, 0}, Color{0.9f, 0.6f, 0.1f, 1});
+  scene.Module<Overlay>().DrawText("42", {10, 60}, 40, Color{0, 0, 0, 1});
+  context->RenderFrame(*renderer, scene);
+  Image frame = context->ReadPixels();
+
+  TempDir dir;
+  const std::string file = (dir.path / "frame.png").string();
+  std::string error;
+  ASSERT_TRUE(context->SavePng(file, error)) << error;
+  EXPECT_FALSE(fs::exists(file + ".tmp"));
+
+  int w = 0, h = 0, channels = 0;
+  unsigned char* decoded = stbi_load(file.c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(w, frame.width);
+  EXPECT_EQ(h, frame.height);
+  EXPECT_TRUE(std::equal(frame.rgba.begin(), frame.rgba.end(), decoded));
+  // Row order: the PNG's first row is the top of the screen.
+  Rgba8 topLeft = frame.At(0, frame.height - 1);
+  EXPECT_EQ((Rgba8{decoded[0], decoded[1], decoded[2], decoded[3]}), topLeft);
+  stbi_image_free(decoded);
+}
+
+TEST(WritePng, FailuresNameThePathAndLeaveNothingBehind) {
+  TempDir dir;
+  Image image{2, 2, std::vector<uint8_t>(16, 200)};
+  std::string error;
+  const std::string missingFolder = (dir.path / "no" / "such" / "shot.png").string();
+  EXPECT_FALSE(WritePng(image, missingFolder, error));
+  EXPECT_NE(error.find(missingFolder), std::string::npos) << error;
+
+  const std::string target = (dir.path / "shot.png").string();
+  Image broken{4, 4, std::vector<uint8_t>(10)};
+  EXPECT_FALSE(WritePng(broken, target, error));
+  EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(target));
+
+  // An older picture survives a failed write and is replaced by a good one.
+  { std::ofstream(target) << "old"; }
+  EXPECT_FALSE(WritePng(broken, target, error));
+  EXPECT_EQ(fs::file_size(target), 3u);
+  EXPECT_TRUE(WritePng(image, target, error)) << error;
+  EXPECT_GT(fs::file_size(target), 3u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(Image, AtUsesScreenRowsAndIsSafeOutOfRange) {
+  Image image{1, 2, {1, 2, 3, 4, 5, 6, 7, 8}};  // top row first
+  EXPECT_EQ(image.At(0, 1), (Rgba8{1, 2, 3, 4}));
+  EXPECT_EQ(image.At(0, 0), (Rgba8{5, 6, 7, 8}));
+  EXPECT_EQ(image.At(-1, 0), Rgba8{});
+  EXPECT_EQ(image.At(0, 2), Rgba8{});
+  Image truncated{4, 4, {1, 2, 3}};
+  EXPECT_EQ(truncated.At(3, 0), Rgba8{});
+}
+
+}  // namespace
+}  // namespace engine
