@@ -1,0 +1,50 @@
+// Pin batches and a rope's set of them: plain bookkeeping that the rope turns
+// into drives when its pins are marked changed (see rope.cpp).
+#include <algorithm>
+#include <cassert>
+
+#include "platform/rope/rope.h"
+
+namespace engine {
+
+int PinBatch::AddConstraint(int32_t particle, const Collider& collider, Vec3 offset,
+                            Quat restOrientation, float linearCompliance,
+                            float rotationalCompliance, float breakThreshold) {
+  constraints_.push_back({particle, collider.handle(), offset, restOrientation, linearCompliance,
+                          rotationalCompliance, breakThreshold});
+  particleIndices_.push_back(particle);
+  return constraintCount() - 1;
+}
+
+void PinBatch::SetActiveConstraintCount(int count) {
+  activeCount_ = std::clamp(count, 0, constraintCount());
+}
+
+void PinBatch::DeactivateConstraint(int index) {
+  if (index < 0 || index >= activeCount_) return;
+  int last = activeCount_ - 1;
+  std::swap(constraints_[index], constraints_[last]);
+  std::swap(particleIndices_[index], particleIndices_[last]);
+  --activeCount_;
+}
+
+void PinBatch::Clear() {
+  constraints_.clear();
+  particleIndices_.clear();
+  activeCount_ = 0;
+}
+
+void PinConstraints::AddBatch(std::shared_ptr<PinBatch> batch) {
+  assert(batch && "PinConstraints::AddBatch: null batch");
+  if (batch) batches_.push_back(std::move(batch));
+}
+
+bool PinConstraints::RemoveBatch(const PinBatch& batch) {
+  auto at = std::find_if(batches_.begin(), batches_.end(),
+                         [&](const std::shared_ptr<PinBatch>& b) { return b.get() == &batch; });
+  if (at == batches_.end()) return false;
+  batches_.erase(at);
+  return true;
+}
+
+}  // namespace engine
