@@ -10,7 +10,10 @@
 // pulled past their threshold and publishes float copies for renderers. The
 // pin list the integrator sees is rebuilt from the batches only when the
 // pins are marked changed, so a batch edited during a report acts from the
-// next step, as documented.
+// next step, as documented. Holders that jump (a snapped coil, a new
+// target) make a step that moves the rope without giving it velocity; a new
+// rigid pin brings its particle in over a fixed game time instead, since
+// pins are made one after another while the rope wraps a post.
 //
 // Assumes: particle indices in pins are the rope's own; a rope's links run
 // from particle k to k + 1.
@@ -29,6 +32,12 @@ constexpr int kMaxParticles = 1024;
 // Below this an end-node distance is no length at all (units).
 constexpr float kMinLength = 1e-4f;
 
+// A new rigid pin moves its particle onto its target over this much game
+// time (seconds): one step of the game's 0.02 s clock. At the 1 % clock that
+// is a hundred steps; in one, a pin made where a particle touched (a radius
+// from its centre) would fling the particle at hundreds of units/s.
+constexpr double kPinSettleTime = 0.02;
+
 }  // namespace
 
 struct Rope::Pin {
@@ -39,10 +48,13 @@ struct Rope::Pin {
   float breakThreshold;
   std::weak_ptr<PinBatch> batch;
   xpbd::DVec3 lastTarget;
+  double settling;  // seconds of game time left to bring its particle in
 };
 
 Rope::Rope() : chain_(std::make_unique<xpbd::Chain>()) {}
-Rope::Rope(const RopeSettings& settings) : Rope() { settings_ = settings; }
+Rope::Rope(const RopeSettings& settings) : Rope() {
+  settings_ = settings;
+}
 Rope::~Rope() = default;
 
 void Rope::SetEnds(Transform* start, Transform* end) {
@@ -118,7 +130,7 @@ void Rope::LayOut() {
   linkLength_ = settings_.length / (n - 1);
   chain_->links.clear();
   for (int i = 0; i + 1 < n; ++i) {
-    chain_->links.push_back({i, i + 1, double(linkLength_), double(settings_.stretchCompliance), 0});
+    chain_->links.push_back({double(linkLength_), double(settings_.stretchCompliance), 0});
   }
   chain_->bends.clear();
   for (int i = 0; i + 2 < n; ++i) {
@@ -187,8 +199,8 @@ void Rope::SetParticle(int particle, Vec3 position, Vec3 velocity) {
 void Rope::RebuildPins() {
   if (!pinsDirty_) return;
   pinsDirty_ = false;
-  // Soft pins keep their last target across a rebuild, so the particle is
-  // not yanked from where its pin had got to.
+  // Pins that stay keep their progress across a rebuild (a soft pin its last
+  // target, a rigid one how far it has brought its particle in).
   std::vector<Pin> previous = std::move(activePins_);
   activePins_.clear();
   for (const std::shared_ptr<PinBatch>& batch : pins_.batches()) {
@@ -204,11 +216,18 @@ void Rope::RebuildPins() {
         }
         continue;
       }
-      Pin pin{particle, k.collider, k.offset, std::max(0.0f, k.linearCompliance),
-              k.breakThreshold, batch, chain_->particles.position[particle]};
+      Pin pin{particle,
+              k.collider,
+              k.offset,
+              std::max(0.0f, k.linearCompliance),
+              k.breakThreshold,
+              batch,
+              chain_->particles.position[particle],
+              kPinSettleTime};
       for (const Pin& old : previous) {
         if (old.particle == particle && old.collider == k.collider && old.offset == k.offset) {
           pin.lastTarget = old.lastTarget;
+          pin.settling = old.settling;
         }
       }
       activePins_.push_back(pin);
@@ -216,7 +235,7 @@ void Rope::RebuildPins() {
   }
 }
 
-void Rope::PrepareStep(PhysicsWorld* world) {
+void Rope::PrepareStep(PhysicsWorld* world, double dt) {
   xpbd::Particles& p = chain_->particles;
   p.ClearDrives();
   chain_->pins.clear();
@@ -247,14 +266,18 @@ void Rope::PrepareStep(PhysicsWorld* world) {
   }
 
   // A pin whose collider has gone is dropped quietly.
-  std::erase_if(activePins_, [world](const Pin& pin) {
-    return !world || !world->FindCollider(pin.collider);
-  });
+  std::erase_if(activePins_,
+                [world](const Pin& pin) { return !world || !world->FindCollider(pin.collider); });
   for (Pin& pin : activePins_) {
     Collider* collider = world->FindCollider(pin.collider);
     xpbd::DVec3 target(collider->transform().TransformPoint(pin.offset));
     if (pin.compliance <= 0) {
-      p.Drive(pin.particle, target);
+      // A new pin brings its particle in over kPinSettleTime, however short
+      // the step: the same motion at every clock.
+      xpbd::DVec3 at = p.position[pin.particle];
+      double share = pin.settling > dt * (1 + 1e-9) ? dt / pin.settling : 1.0;
+      pin.settling = std::max(0.0, pin.settling - dt);
+      p.Drive(pin.particle, at + (target - at) * share);
     } else {
       chain_->pins.push_back({pin.particle, pin.lastTarget, target, pin.compliance});
     }
@@ -274,9 +297,9 @@ void Rope::PrepareStep(PhysicsWorld* world) {
       int i = ResolveIndex(index);
       if (i < 0) {
         if (!attachment->reportedBadIndex_) {
-          scene().log().Error(Describe() + ": attachment on '" +
-                              attachment->gameObject().name() + "' names particle " +
-                              std::to_string(index) + ", out of range; skipped");
+          scene().log().Error(Describe() + ": attachment on '" + attachment->gameObject().name() +
+                              "' names particle " + std::to_string(index) +
+                              ", out of range; skipped");
           attachment->reportedBadIndex_ = true;
         }
         continue;
@@ -286,7 +309,7 @@ void Rope::PrepareStep(PhysicsWorld* world) {
   }
 
   chain_->tethered = settings_.stretchCompliance == 0;
-  xpbd::BuildTethers(*chain_);
+  xpbd::PlanStep(*chain_, dt);
 }
 
 void Rope::FinishStep(double dt) {
@@ -330,13 +353,14 @@ void Rope::FinishStep(double dt) {
       xpbd::DVec3 pull(0);
       for (int k : {pin.particle - 1, pin.particle}) {
         if (k < 0 || k >= int(chain_->links.size())) continue;
+        // Link k joins particle k and k + 1.
         const xpbd::Link& link = chain_->links[k];
-        xpbd::DVec3 d = p.position[link.b] - p.position[link.a];
+        xpbd::DVec3 d = p.position[k + 1] - p.position[k];
         double length = glm::length(d);
         if (length <= 0) continue;
-        xpbd::DVec3 towardsB = d / length;
+        xpbd::DVec3 towardsNext = d / length;
         double tension = -link.lambda / (h * h);  // > 0 when stretched
-        pull += (link.a == pin.particle ? towardsB : -towardsB) * tension;
+        pull += (k == pin.particle ? towardsNext : -towardsNext) * tension;
       }
       force = glm::length(pull);
     }

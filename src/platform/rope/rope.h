@@ -4,11 +4,11 @@
 // fixed step, in FramePhase::RopeStep (after the physics step of the same
 // fixed step). A rope is a chain of particles (position, velocity, inverse
 // mass, radius) held together by links (distance constraints) and bends, and
-// simulated with extended position-based dynamics: the step's dt is split into
-// `substeps` substeps, each one constraint pass. Particles collide with the
-// solid colliders of the physics module (never with triggers, never with the
-// colliders of a body linked to a rope of the same solver, only with layers
-// in the solver's layerMask).
+// simulated with extended position-based dynamics: the step's dt is split
+// into `substeps` substeps. Particles collide with the solid colliders of the
+// physics module (never with triggers, never with the colliders of a body
+// linked to a rope of the same solver, only with layers in the solver's
+// layerMask), with Coulomb friction (the collider's coefficient).
 //
 // Holding particles:
 //   ParticleAttachment  holds a group of particles at a target node (the
@@ -20,16 +20,26 @@
 //                       every rope step);
 //   PinBatch            pins particles rigidly (or softly) to colliders at an
 //                       offset in the collider's frame; a pin follows its
-//                       collider as its object moves.
+//                       collider as its object moves. The rope does not push
+//                       the collider back.
 // A particle held by several of these goes where the last one puts it, in
 // this order: body links, pins, attachments. Held particles are infinitely
-// heavy for the rest of the rope; they move in a straight line from where
-// they are to where they are held over one step. A holder that jumps (a body
-// that has just begun to lead, being just made kinematic or just linked; an
-// attachment with a new target) moves the rope that step without giving it
-// velocity, so snapping a coil into place does not fling the rope. An
-// inextensible rope (stretchCompliance 0) is also tethered to its held
-// particles, so a fast hand or a heavy end does not stretch it.
+// heavy for the rest of the rope; over each step they move in a straight
+// line from where they are to where they are held.
+//   A holder that jumps (a body that has just begun to lead, being just made
+//   kinematic or just linked; an attachment with a new target) moves the
+//   rope that step without giving it velocity, so snapping a coil into place
+//   does not fling the rope.
+//   A new rigid pin brings its particle onto its target over 0.02 s of game
+//   time (one step of the game's clock, a hundred at 1 %).
+//   Free particles between two held ones that are farther apart than the
+//   rope between them lie straight between them, evenly stretched; once let
+//   go, links stretched that way shorten back over about 0.1 s.
+//   Damping acts on motion relative to the holders (the held particles
+//   around each particle), so a rope carried by a running hand is not
+//   dragged back by it.
+// An inextensible rope (stretchCompliance 0) is also tethered to its held
+// particles, so a heavy end does not stretch it.
 //
 // Units: world units, seconds of game time, kilograms, newtons. Compliance is
 // the inverse of stiffness (units/N; 0 is rigid) and does not depend on the
@@ -190,9 +200,12 @@ class PinConstraints {
 // ------------------------------------------------------------------ solver
 
 struct RopeSolverSettings {
-  int32_t substeps = 10;             // per fixed step, 1 .. 64
-  Vec3 gravity{0, -9.81f, 0};        // units/s^2
-  float damping = 0.5f;              // 1/s: velocity falls by e^(-damping * t), >= 0
+  int32_t substeps = 10;       // per fixed step, 1 .. 64
+  Vec3 gravity{0, -9.81f, 0};  // units/s^2
+  // 1/s, >= 0: motion relative to the rope's holders (the held particles
+  // around each particle; a free rope's centre of mass) falls by
+  // e^(-damping * t). A rope carried along by a running hand is not dragged.
+  float damping = 2;
   float collisionMargin = 0.05f;     // units: gaps below this are reported, >= 0
   uint32_t layerMask = 0xffffffffu;  // bit n: particles meet colliders of layer n
 };
@@ -239,8 +252,8 @@ class RopeSolver final : public Component {
     uint64_t id;
     CollisionHandler handler;
   };
-  struct Shape;
 
+  void CheckSettings();
   void Attach(Rope& rope);
   void Detach(Rope& rope);
   void Relayout();
@@ -260,18 +273,19 @@ class RopeSolver final : public Component {
   uint64_t nextSubscriberId_ = 1;
   int64_t stepCount_ = 0;
   int hookId_ = 0;
+  bool checked_ = false;
   bool publishing_ = false;
 };
 
 // ------------------------------------------------------------------ rope
 
 struct RopeSettings {
-  int32_t particleCount = 48;     // 2 .. 1024
-  float length = 8;               // units, end to end at rest (> 0), unless both end nodes are set
-  float radius = 0.05f;           // units, each particle (> 0)
-  float mass = 1;                 // kg, the whole rope, spread evenly (> 0)
-  float stretchCompliance = 0;    // units/N of each link (>= 0; 0 keeps the length)
-  float bendCompliance = 0.05f;   // units/N of each bend (>= 0; larger is floppier)
+  int32_t particleCount = 48;    // 2 .. 1024
+  float length = 8;              // units, end to end at rest (> 0), unless both end nodes are set
+  float radius = 0.05f;          // units, each particle (> 0)
+  float mass = 1;                // kg, the whole rope, spread evenly (> 0)
+  float stretchCompliance = 0;   // units/N of each link (>= 0; 0 keeps the length)
+  float bendCompliance = 0.05f;  // units/N of each bend (>= 0; larger is floppier)
 };
 
 /// A rope actor: a chain of particles. When it wakes its particles are laid
@@ -333,7 +347,7 @@ class Rope final : public Component {
   int ResolveIndex(int particle) const;
   /// Solver side of one step.
   void RebuildPins();
-  void PrepareStep(PhysicsWorld* world);
+  void PrepareStep(PhysicsWorld* world, double dt);
   void FinishStep(double dt);
 
   void ReadParticleCount(int32_t v) { settings_.particleCount = v; }

@@ -30,8 +30,12 @@ void ParticleAttachment::SetRope(Rope* rope) {
   if (live) Join();
 }
 
-void ParticleAttachment::OnEnable() { Join(); }
-void ParticleAttachment::OnDisable() { Leave(); }
+void ParticleAttachment::OnEnable() {
+  Join();
+}
+void ParticleAttachment::OnDisable() {
+  Leave();
+}
 
 void ParticleAttachment::Join() {
   Rope* rope = FindRope(*this, rope_);
@@ -69,8 +73,12 @@ bool RopeBodyLink::leads() const {
   return !b || b->isKinematic();
 }
 
-void RopeBodyLink::OnEnable() { Join(); }
-void RopeBodyLink::OnDisable() { Leave(); }
+void RopeBodyLink::OnEnable() {
+  Join();
+}
+void RopeBodyLink::OnDisable() {
+  Leave();
+}
 
 void RopeBodyLink::Join() {
   Rope* rope = FindRope(*this, rope_);

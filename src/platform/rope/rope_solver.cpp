@@ -6,12 +6,13 @@
 //
 // Approach: per step and per rope, one bounds query finds the colliders the
 // rope may reach during the step (its particles' bounds grown by the radius,
-// the margin and the farthest any particle can travel); each particle whose
-// own swept box meets a collider's bounds becomes a candidate pair. The
-// integrator probes the collider's signed distance for every candidate in
-// every substep, so a post swept past at speed is met where it is. After the
-// step every candidate is probed once more; those within the collision
-// margin are the report, sorted by simplex and collider handle index.
+// the margin and the farthest any particle of the rope can travel); each
+// particle whose grown box meets a collider's bounds becomes a candidate
+// pair. The integrator probes the collider's signed distance for every
+// candidate in every substep, so a post swept past at speed is met where it
+// is. After the step every candidate is probed once more; those within the
+// collision margin are the report, sorted by simplex and collider handle
+// index.
 //
 // Assumes: colliders do not move during the rope step (they move in the
 // physics step and in frame code); handlers may add pins, destroy objects
@@ -29,15 +30,11 @@ namespace {
 
 constexpr int kMaxSubsteps = 64;
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+  return std::isfinite(v);
+}
 
 }  // namespace
-
-struct RopeSolver::Shape {
-  Collider* collider;
-  ColliderHandle handle;
-  float friction;
-};
 
 RopeSolver::~RopeSolver() {
   for (Ref<Rope>& rope : ropes_) {
@@ -46,6 +43,11 @@ RopeSolver::~RopeSolver() {
 }
 
 void RopeSolver::Awake() {
+  CheckSettings();
+}
+
+void RopeSolver::CheckSettings() {
+  checked_ = true;
   RopeSolverSettings defaults;
   std::string where = "RopeSolver '" + gameObject().name() + "': ";
   auto refuse = [&](const char* field, const std::string& value, const char* rule) {
@@ -56,7 +58,7 @@ void RopeSolver::Awake() {
     settings_.substeps = defaults.substeps;
   }
   if (!IsFinite(settings_.gravity)) {
-    refuse("gravity", "is not finite", "");
+    refuse("gravity", "(not finite)", "must be finite");
     settings_.gravity = defaults.gravity;
   }
   if (!Finite(settings_.damping) || settings_.damping < 0) {
@@ -64,15 +66,14 @@ void RopeSolver::Awake() {
     settings_.damping = defaults.damping;
   }
   if (!Finite(settings_.collisionMargin) || settings_.collisionMargin < 0) {
-    refuse("collisionMargin", std::to_string(settings_.collisionMargin),
-           "must be finite and >= 0");
+    refuse("collisionMargin", std::to_string(settings_.collisionMargin), "must be finite and >= 0");
     settings_.collisionMargin = defaults.collisionMargin;
   }
 }
 
 void RopeSolver::OnEnable() {
-  hookId_ = scene().AddFrameHook(FramePhase::RopeStep,
-                                 [this] { Step(scene().time().fixedDeltaTime()); });
+  hookId_ =
+      scene().AddFrameHook(FramePhase::RopeStep, [this] { Step(scene().time().fixedDeltaTime()); });
 }
 
 void RopeSolver::OnDisable() {
@@ -130,14 +131,71 @@ void RopeSolver::UnsubscribeCollisions(RopeSubscription subscription) {
   if (!publishing_) std::erase_if(subscribers_, [](const Subscriber& s) { return !s.handler; });
 }
 
+namespace {
+
+// The colliders a rope may meet this step and its candidate pairs.
+struct StepContacts {
+  struct Shape {
+    Collider* collider;  // valid for this step: nothing is destroyed during it
+    ColliderHandle handle;
+  };
+  std::vector<Shape> shapes;
+  std::vector<xpbd::ContactPair> pairs;
+};
+
+// How far any particle may get this step: the fastest particle's motion plus
+// the farthest a held particle is dragged, for every particle, since the
+// rope passes motion along (a whip's tip outruns the hand).
+double Travel(const xpbd::Particles& p, double dt, double gravity) {
+  double fastest = 0, dragged = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    fastest = std::max(fastest, glm::length(p.velocity[i]));
+    if (p.driven[i]) dragged = std::max(dragged, glm::length(p.driveTarget[i] - p.position[i]));
+  }
+  return fastest * dt + 0.5 * gravity * dt * dt + dragged;
+}
+
+void FindContacts(const xpbd::Particles& p, const PhysicsWorld& world, uint32_t layerMask,
+                  double reach, const std::unordered_set<const Rigidbody*>& ignoredBodies,
+                  StepContacts& out) {
+  out.shapes.clear();
+  out.pairs.clear();
+  auto box = [&](size_t i) {
+    xpbd::DVec3 r(p.radius[i] + reach);
+    return Bounds{Vec3(p.position[i] - r), Vec3(p.position[i] + r)};
+  };
+  Bounds all = box(0);
+  for (size_t i = 1; i < p.size(); ++i) all.Encapsulate(box(i));
+  std::vector<float> friction;
+  world.QueryBounds(all, layerMask, false, [&](Collider& collider) {
+    if (ignoredBodies.count(collider.attachedRigidbody())) return;
+    out.shapes.push_back({&collider, collider.handle()});
+    friction.push_back(collider.friction());
+  });
+  for (size_t s = 0; s < out.shapes.size(); ++s) {
+    Bounds bounds = out.shapes[s].collider->bounds();
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (bounds.Intersects(box(i))) {
+        out.pairs.push_back({static_cast<int>(i), static_cast<int>(s), friction[s]});
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void RopeSolver::Step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
+  if (!checked_) CheckSettings();
   ++stepCount_;
   if (ropes_.size() != ropes().size()) Relayout();
 
   PhysicsWorld* world = scene().FindModule<PhysicsWorld>();
-  const double step = dt;
   const float margin = settings_.collisionMargin;
+  xpbd::StepSettings stepSettings;
+  stepSettings.substeps = settings_.substeps;
+  stepSettings.gravity = xpbd::DVec3(settings_.gravity);
+  stepSettings.damping = settings_.damping;
 
   // Bodies tied to a rope of this solver never collide with its particles.
   std::unordered_set<const Rigidbody*> linkedBodies;
@@ -149,68 +207,32 @@ void RopeSolver::Step(float dt) {
     }
   }
 
-  xpbd::StepSettings stepSettings;
-  stepSettings.substeps = settings_.substeps;
-  stepSettings.gravity = xpbd::DVec3(settings_.gravity);
-  stepSettings.damping = settings_.damping;
-  const double fall = 0.5 * glm::length(stepSettings.gravity) * step * step;
-
   contacts_.clear();
-  std::vector<Shape> shapes;
-  std::vector<xpbd::ContactPair> pairs;
+  StepContacts near;
   for (Rope* rope : ropes()) {
     if (!rope->isActiveAndEnabled() || !rope->laidOut_) continue;
     rope->RebuildPins();
-    rope->PrepareStep(world);
-    xpbd::Particles& p = rope->chain_->particles;
-
-    // How far any particle may get this step: the fastest particle's motion
-    // plus the farthest a held particle is dragged, for every particle,
-    // since the rope passes motion along (a whip's tip outruns the hand).
-    double fastest = 0, dragged = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-      fastest = std::max(fastest, glm::length(p.velocity[i]));
-      if (p.driven[i]) dragged = std::max(dragged, glm::length(p.driveTarget[i] - p.position[i]));
-    }
-    const double travel = margin + fastest * step + fall + dragged;
-    shapes.clear();
-    pairs.clear();
+    rope->PrepareStep(world, dt);
+    const xpbd::Particles& p = rope->chain_->particles;
     if (world) {
-      Bounds all{Vec3(p.position[0]), Vec3(p.position[0])};
-      std::vector<double> reach(p.size());
-      for (size_t i = 0; i < p.size(); ++i) {
-        reach[i] = p.radius[i] + travel;
-        Vec3 lo(p.position[i] - xpbd::DVec3(reach[i]));
-        Vec3 hi(p.position[i] + xpbd::DVec3(reach[i]));
-        all.Encapsulate({lo, hi});
-      }
-      world->QueryBounds(all, settings_.layerMask, false, [&](Collider& collider) {
-        if (linkedBodies.count(collider.attachedRigidbody())) return;
-        shapes.push_back({&collider, collider.handle(), collider.friction()});
-      });
-      for (size_t s = 0; s < shapes.size(); ++s) {
-        Bounds box = shapes[s].collider->bounds();
-        for (size_t i = 0; i < p.size(); ++i) {
-          Vec3 lo(p.position[i] - xpbd::DVec3(reach[i]));
-          Vec3 hi(p.position[i] + xpbd::DVec3(reach[i]));
-          if (box.Intersects({lo, hi})) {
-            pairs.push_back({static_cast<int>(i), static_cast<int>(s), shapes[s].friction});
-          }
-        }
-      }
+      double reach = margin + Travel(p, dt, glm::length(stepSettings.gravity));
+      FindContacts(p, *world, settings_.layerMask, reach, linkedBodies, near);
+    } else {
+      near.shapes.clear();
+      near.pairs.clear();
     }
-
-    auto probe = [&shapes](int shape, xpbd::DVec3 point) {
-      ShapeDistance d = PhysicsWorld::Distance(*shapes[shape].collider, Vec3(point));
+    auto probe = [&near](int shape, xpbd::DVec3 point) {
+      ShapeDistance d = PhysicsWorld::Distance(*near.shapes[shape].collider, Vec3(point));
       return xpbd::Surface{d.distance, xpbd::DVec3(d.point), xpbd::DVec3(d.normal)};
     };
-    xpbd::Simulate(*rope->chain_, pairs, probe, stepSettings, step);
-    rope->FinishStep(step);
+    xpbd::Simulate(*rope->chain_, near.pairs, probe, stepSettings, dt);
+    rope->FinishStep(dt);
 
-    // Contacts at the end of the step, in the solver's index space.
+    // The report: candidates within the margin at the end of the step, in
+    // the solver's index space.
     const int32_t first = rope->solverIndices_.empty() ? 0 : rope->solverIndices_[0];
-    for (const xpbd::ContactPair& pair : pairs) {
-      const Shape& shape = shapes[pair.shape];
+    for (const xpbd::ContactPair& pair : near.pairs) {
+      const StepContacts::Shape& shape = near.shapes[pair.shape];
       ShapeDistance d = PhysicsWorld::Distance(*shape.collider, rope->positions_[pair.particle]);
       float gap = d.distance - static_cast<float>(p.radius[pair.particle]);
       if (gap < margin) {

@@ -26,6 +26,9 @@ struct Particles {
   std::vector<unsigned char> driven;
   std::vector<DVec3> driveTarget;
 
+  // Per substep: driven, immovable, or placed on a taut span.
+  std::vector<unsigned char> held;
+
   size_t size() const { return position.size(); }
   void Resize(size_t count);
   /// Frees every particle for the next step.
@@ -36,12 +39,14 @@ struct Particles {
   }
 };
 
-/// Keeps two particles `restLength` apart.
+/// Keeps particle k and k + 1 `restLength` apart (link k of a chain).
 struct Link {
-  int a = 0, b = 0;
   double restLength = 0;  // units
   double compliance = 0;  // units/N; 0 is rigid
   double lambda = 0;      // last substep's multiplier (kg*units); tension = lambda / h^2
+  // The length the step aims for: the rest length, or for a link that its
+  // holders stretched, what it has recovered to so far (see PlanStep).
+  double targetLength = 0;
 };
 
 /// Pulls the middle particle of three towards their centroid (straightens).
@@ -65,20 +70,40 @@ struct Tether {
   double maxLength = 0;  // units
 };
 
-/// A rope's particles and everything that ties them together. The links of a
-/// chain run from particle k to k + 1.
-struct Chain {
-  Particles particles;
-  std::vector<Link> links;
-  std::vector<Bend> bends;
-  std::vector<SoftPin> pins;      // for the current step
-  std::vector<Tether> tethers;    // for the current step, see BuildTethers
-  bool tethered = true;           // whether BuildTethers makes any
+/// Free particles between two held ones; `length` is the rope between them.
+struct Span {
+  int left = 0, right = 0;
+  double length = 0;  // units
 };
 
-/// Tethers every free particle to the nearest held (driven or immovable)
-/// particle on each side along the chain, from the current drives.
-void BuildTethers(Chain& chain);
+/// A rope's particles and everything that ties them together.
+struct Chain {
+  Particles particles;
+  std::vector<Link> links;  // links[k] joins particle k and k + 1
+  std::vector<Bend> bends;
+  std::vector<SoftPin> pins;  // for the current step
+  bool tethered = true;       // whether PlanStep makes tethers
+  // Made by PlanStep from the current drives.
+  std::vector<double> along;  // rest length of rope from particle 0 to each
+  std::vector<Tether> tethers;
+  std::vector<Span> spans;
+  // Velocity each particle's damping pulls it towards: that of the held
+  // particles around it, so damping calms a rope's swing about its holders
+  // without dragging a rope carried along by them.
+  std::vector<DVec3> frameVelocity;
+};
+
+/// How fast a link that holders stretched gets back to its rest length once
+/// let go: the stretch decays by e^(-rate * t), rate in 1/s of game time. A
+/// released rope contracts at this rate times its total stretch (units/s).
+inline constexpr double kStretchRecoveryRate = 10.0;
+
+/// Prepares a step of `dt` seconds once the drives are set: sets each link's
+/// target length, tethers every free particle to the nearest held particle
+/// on each side (unless the two are already pulled apart farther than the
+/// rope between them reaches), lists the spans between held particles and
+/// sets each particle's frame velocity (a free rope's is its mean velocity).
+void PlanStep(Chain& chain, double dt);
 
 /// A surface sample from a collision shape.
 struct Surface {
@@ -99,13 +124,11 @@ using SurfaceProbe = std::function<Surface(int shape, DVec3 point)>;
 struct StepSettings {
   int substeps = 1;
   DVec3 gravity{0, -9.81, 0};  // units/s^2
-  double damping = 0;          // 1/s
+  double damping = 0;          // 1/s, of the motion relative to the frame velocity
 };
 
 /// Advances `chain` by `dt` seconds in `settings.substeps` substeps of
-/// extended position-based dynamics (one Gauss-Seidel pass per substep):
-/// predict, links, tethers, bends, soft pins, contacts, then velocities from
-/// the positions. Multipliers start from zero in every substep.
+/// extended position-based dynamics; see xpbd.cpp. Call PlanStep first.
 void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const SurfaceProbe& probe,
               const StepSettings& settings, double dt);
 

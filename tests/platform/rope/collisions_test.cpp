@@ -180,8 +180,8 @@ TEST(RopeCollisionReport, HandlersHearEveryStepAndOneFailureDoesNotStopTheOthers
     heard.push_back("first");
     throw std::runtime_error("listener failed");
   });
-  RopeSubscription second = world.solver->SubscribeCollisions(
-      [&](RopeSolver&, const RopeCollisionReport& r) {
+  RopeSubscription second =
+      world.solver->SubscribeCollisions([&](RopeSolver&, const RopeCollisionReport& r) {
         heard.push_back("second:" + std::to_string(r.contacts.size()));
       });
   world.Step();

@@ -22,7 +22,7 @@ double CatenaryParameter(double span, double length) {
 TEST_P(RopeDynamics, HangingRopeSettlesOnTheCatenaryWithLinksAtRestLength) {
   const Clock clock = GetParam();
   RopeSolverSettings damped;
-  damped.damping = 2;  // the rest shape does not depend on it; it comes sooner
+  damped.damping = 3;  // the rest shape does not depend on it; it comes sooner
   RopeWorld world(damped, clock);
   RopeSettings settings;
   settings.particleCount = 48;
@@ -33,7 +33,7 @@ TEST_P(RopeDynamics, HangingRopeSettlesOnTheCatenaryWithLinksAtRestLength) {
   world.Hold(rope, {0}, Vec3(-4, 10, 0), "Left");
   world.Hold(rope, {-1}, Vec3(4, 10, 0), "Right");
 
-  world.Run(8.0f);
+  world.Run(5.0f);
 
   const double a = CatenaryParameter(8, 10);
   const double lowest = 10 - a * (std::cosh(4 / a) - 1);

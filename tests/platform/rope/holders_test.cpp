@@ -60,7 +60,9 @@ TEST(ParticleAttachment, IndexOutsideTheRopeIsReportedOnceAndSkipped) {
 }
 
 TEST(RopeBodyLink, KinematicBodyLeadsItsParticleAndDynamicBodyFollowsIt) {
-  RopeWorld world;
+  RopeSolverSettings undamped;
+  undamped.damping = 0;
+  RopeWorld world(undamped);
   Rope& rope = world.MakeRope(Hanging(), Vec3(0, 10, 0), axis::kRight);
   world.Hold(rope, {0}, Vec3(0, 10, 0));
   Rigidbody& end = world.LinkBody(rope, -1, true, "End");

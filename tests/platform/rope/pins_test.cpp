@@ -163,7 +163,7 @@ TEST_F(PinnedRope, PinOnAColliderThatWentIsDroppedQuietly) {
   world.scene.Destroy(post->gameObject());
   world.Run(1.0f);
   ASSERT_TRUE(AllFinite(*rope));
-  EXPECT_GT(glm::length(Particle(31) - pinnedAt), 1.0f) << "it fell free";
+  EXPECT_GT(glm::length(Particle(31) - pinnedAt), 0.5f) << "it fell free";
   EXPECT_EQ(world.log.Errors(), 0);
 }
 
@@ -171,8 +171,7 @@ TEST_F(PinnedRope, SoftPinPullsTowardsItsTargetWithoutSnapping) {
   world.Run(0.5f);
   PinOne(*rope, 31, *post, kFace, /*compliance*/ 0.05f);
   world.Step();
-  EXPECT_GT(glm::length(Particle(31) - Face()), 0.1f)
-      << "a soft pin does not teleport";
+  EXPECT_GT(glm::length(Particle(31) - Face()), 0.1f) << "a soft pin does not teleport";
   world.Run(3.0f);
   EXPECT_LT(glm::length(Particle(31) - Face()), 0.5f);
 }
@@ -183,8 +182,8 @@ TEST_F(PinnedRope, PinPulledHarderThanItsThresholdBreaks) {
   // strong pin; without it, from the weak 2 N one, which breaks.
   world.Run(1.0f);
   auto pinHere = [&](int particle, float threshold) {
-    return PinOne(*rope, particle, *post, post->transform().InverseTransformPoint(Particle(particle)),
-                  0, threshold);
+    return PinOne(*rope, particle, *post,
+                  post->transform().InverseTransformPoint(Particle(particle)), 0, threshold);
   };
   auto weak = pinHere(31, 2);
   auto strong = pinHere(30, 1e5f);

@@ -39,9 +39,8 @@ class RopeWorld {
                  const std::string& name = "Rope") {
     GameObject& object = scene.CreateObject(name, &solverObject->transform());
     object.transform().SetPosition(start);
-    object.transform().SetRotation(LookRotation(direction, std::abs(direction.y) > 0.9f
-                                                               ? axis::kForward
-                                                               : axis::kUp));
+    object.transform().SetRotation(
+        LookRotation(direction, std::abs(direction.y) > 0.9f ? axis::kForward : axis::kUp));
     return object.AddComponent<Rope>(settings);
   }
 

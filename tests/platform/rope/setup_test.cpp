@@ -8,7 +8,9 @@
 namespace engine::rope_test {
 namespace {
 
-std::vector<int32_t> Copy(std::span<const int32_t> s) { return {s.begin(), s.end()}; }
+std::vector<int32_t> Copy(std::span<const int32_t> s) {
+  return {s.begin(), s.end()};
+}
 
 std::vector<int32_t> Iota(int from, int count) {
   std::vector<int32_t> out(count);
@@ -76,8 +78,9 @@ TEST(RopeSettingsCheck, BadValuesAreReportedByNameAndReplacedByDefaults) {
       {"gravity", [](RopeSolverSettings& s, RopeSettings&) { s.gravity.y = NAN; },
        [](const RopeSolver& s, const Rope&) { return s.settings().gravity.y == -9.81f; }},
       {"damping", [](RopeSolverSettings& s, RopeSettings&) { s.damping = -1; },
-       [](const RopeSolver& s, const Rope&) { return s.settings().damping == 0.5f; }},
-      {"collisionMargin", [](RopeSolverSettings& s, RopeSettings&) { s.collisionMargin = INFINITY; },
+       [](const RopeSolver& s, const Rope&) { return s.settings().damping == 2; }},
+      {"collisionMargin",
+       [](RopeSolverSettings& s, RopeSettings&) { s.collisionMargin = INFINITY; },
        [](const RopeSolver& s, const Rope&) { return s.settings().collisionMargin == 0.05f; }},
       {"particleCount", [](RopeSolverSettings&, RopeSettings& r) { r.particleCount = 1; },
        [](const RopeSolver&, const Rope& r) { return r.particleCount() == 48; }},
@@ -227,7 +230,8 @@ TEST_F(RopeTemplate, TemplateBuildsASolverARopeAndItsHolders) {
 }
 
 TEST_F(RopeTemplate, MistypedFieldIsAnErrorNamingTheFileAndPlace) {
-  Write("Bad", R"({ "name": "Solver", "components": [ { "type": "RopeSolver", "substeps": "many" } ] })");
+  Write("Bad",
+        R"({ "name": "Solver", "components": [ { "type": "RopeSolver", "substeps": "many" } ] })");
   EXPECT_EQ(scene.Module<Resources>().Instantiate("Prefabs/Bad", nullptr), nullptr);
   EXPECT_EQ(log.Errors("Prefabs/Bad"), 1);
   EXPECT_EQ(log.Errors("/components/0/substeps"), 1);

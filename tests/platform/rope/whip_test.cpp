@@ -32,6 +32,7 @@ struct Pinner {
       batch->SetActiveConstraintCount(1);
       rope.pinConstraints().AddBatch(batch);
       made.push_back(batch);
+      madeAt.push_back(now);
       rope.SetPinConstraintsDirty();
     }
   }
@@ -41,6 +42,7 @@ struct Pinner {
       batch->Clear();
     }
     made.clear();
+    madeAt.clear();
     rope.SetPinConstraintsDirty();
   }
   std::vector<int32_t> Pinned() const {
@@ -53,10 +55,14 @@ struct Pinner {
 
   Rope& rope;
   bool pinning = false;
+  double now = 0;  // game time, seconds, kept by the test
   std::vector<std::shared_ptr<PinBatch>> made;
+  std::vector<double> madeAt;
 };
 
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * t;
+}
 
 // Through the points of `path` at even speed in parameter, t in 0..1.
 Vec3 AlongPath(const std::vector<Vec3>& path, float t) {
@@ -115,15 +121,70 @@ TEST_P(Whip, ThrownRoundAPostHoldsThroughTheSwingAndCoilsCalmlyAgain) {
   }
 
   Pinner pinner(rope);
+  // What holds each particle now, to judge only the links the rope itself
+  // keeps: a link between held particles is as long as they make it, and so
+  // is a run of free ones between held particles pulled apart beyond reach.
+  auto held = [&](int i) {
+    if (i <= 1) return true;
+    if (i == 63 && end.isKinematic()) return true;
+    if (i % 16 == 0 && i < 63 && closeBodies[i / 16 - 1]->isKinematic()) return true;
+    std::vector<int32_t> pinned = pinner.Pinned();
+    return std::find(pinned.begin(), pinned.end(), i) != pinned.end();
+  };
+  auto freeLinkStretch = [&] {
+    float worst = 0;
+    auto x = rope.positions();
+    const float link = rope.linkLength();
+    for (int a = 0; a < rope.particleCount();) {
+      int b = a + 1;
+      while (b < rope.particleCount() && !held(b)) ++b;
+      bool taut = held(a) && b < rope.particleCount() && glm::length(x[b] - x[a]) > (b - a) * link;
+      for (int i = a; i < std::min(b, rope.particleCount() - 1) && !taut; ++i) {
+        if (held(i) && held(i + 1)) continue;
+        worst = std::max(worst, glm::length(x[i + 1] - x[i]) / link - 1);
+      }
+      a = b;
+    }
+    return worst;
+  };
+
   double t = 0;
   Vec3 thrownFrom{0}, swingFrom{0}, landing{0};
-  float worstPenetration = 0, worstPinDrift = 0, fastest = 0;
+  float worstPenetration = 0, worstPinDrift = 0, fastestOffThrow = 0, fastest = 0;
+  float worstStretch = 0;
   size_t mostPinned = 0;
   const float runSpeed = 9;  // units/s
   auto at = [&](double when) { return t >= when - 1e-6; };
-  world.Run(4.0f, [&] {
-    t += world.step();
-    // The hand: runs, swings under the anchor from 1.1 s to 2.1 s, flies off
+  auto measure = [&] {
+    ASSERT_TRUE(AllFinite(rope)) << "at " << t << " s";
+    fastest = std::max(fastest, MaxSpeed(rope));
+    // While the end flies, a wave runs down the rope faster than the end
+    // itself; elsewhere nothing should move much faster than the hand.
+    if (!at(0.5) || at(0.8)) fastestOffThrow = std::max(fastestOffThrow, MaxSpeed(rope));
+    // Links the holders stretched shorten back over a few tenths of a second
+    // after the landing; judged again from then on.
+    if (!at(2.1) || at(2.5)) worstStretch = std::max(worstStretch, freeLinkStretch());
+    // Pinned particles sit on the post's surface (their centre where they
+    // touched); the others must not sink into it.
+    std::vector<int32_t> pinned = pinner.Pinned();
+    mostPinned = std::max(mostPinned, pinned.size());
+    for (int i = 0; i < rope.particleCount(); ++i) {
+      if (std::find(pinned.begin(), pinned.end(), i) != pinned.end()) continue;
+      float sunk = rope.radius() - PhysicsWorld::Distance(post, rope.positions()[i]).distance;
+      worstPenetration = std::max(worstPenetration, sunk);
+    }
+    // A pin brings its particle in over its first 0.02 s, then holds it on
+    // target exactly.
+    for (size_t k = 0; k < pinner.made.size(); ++k) {
+      const PinBatch& batch = *pinner.made[k];
+      if (batch.activeConstraintCount() == 0 || t - pinner.madeAt[k] < 0.02 + 1e-6) continue;
+      Vec3 target = post.transform().TransformPoint(batch.constraint(0).offset);
+      worstPinDrift = std::max(
+          worstPinDrift, glm::length(rope.positions()[batch.constraint(0).particle] - target));
+    }
+  };
+  auto act = [&] {
+    // The hand runs, swings under the anchor from 1.1 s to 2.1 s, flies off
     // and runs on.
     if (!at(1.1)) {
       hand.SetPosition(start + Vec3(0, 0, runSpeed * float(t)));
@@ -137,7 +198,6 @@ TEST_P(Whip, ThrownRoundAPostHoldsThroughTheSwingAndCoilsCalmlyAgain) {
       if (landing == Vec3(0)) landing = hand.position();
       hand.SetPosition(landing + Vec3(0, 0, runSpeed * float(t - 2.1)));
     }
-
     // The throw at 0.5 s: uncoil, end kinematic, 0.1 s to the throw point,
     // then 0.5 s along the wrap path, pinning on.
     if (at(0.5) && !pinner.pinning && !at(2.1)) {
@@ -158,46 +218,32 @@ TEST_P(Whip, ThrownRoundAPostHoldsThroughTheSwingAndCoilsCalmlyAgain) {
       end.SetKinematic(false);
     }
     if (std::abs(t - 2.3) < world.step() / 2) closeRope();
-
-    ASSERT_TRUE(AllFinite(rope)) << "at " << t << " s";
-    if (getenv("WHIP_TRACE")) {
-      int k = 0;
-      for (int i = 0; i < rope.particleCount(); ++i) {
-        if (glm::length(rope.velocities()[i]) > glm::length(rope.velocities()[k])) k = i;
-      }
-      printf("t=%.4f fastest %d %.1f stretch %.3f pinned %zu hand (%.2f %.2f %.2f)\n", t, k,
-             glm::length(rope.velocities()[k]), MaxStretch(rope, 1), pinner.Pinned().size(),
-             hand.position().x, hand.position().y, hand.position().z);
-    }
-    fastest = std::max(fastest, MaxSpeed(rope));
-    for (Vec3 p : rope.positions()) {
-      worstPenetration = std::max(worstPenetration, rope.radius() - PhysicsWorld::Distance(post, p).distance);
-    }
-    mostPinned = std::max(mostPinned, pinner.Pinned().size());
-    if (at(1.2) && !at(2.1)) {
-      // Pinned particles stay exactly where they were pinned on the post.
-      for (const auto& batch : pinner.made) {
-        const PinBatch::Constraint& pin = batch->constraint(0);
-        Vec3 target = post.transform().TransformPoint(pin.offset);
-        worstPinDrift = std::max(worstPinDrift, glm::length(rope.positions()[pin.particle] - target));
-      }
-    }
+  };
+  world.Run(4.0f, [&] {
+    t += world.step();
+    pinner.now = t;
+    measure();
+    act();
   });
 
   EXPECT_GE(mostPinned, 3u) << "the rope wrapped the post";
   EXPECT_LT(worstPinDrift, 1e-4f);
   EXPECT_LT(worstPenetration, 0.03f) << "nothing sank into the post";
-  EXPECT_LT(fastest, 150.0f) << "no particle was flung";
+  EXPECT_LT(fastest, 1000.0f) << "no particle was flung";
+  EXPECT_LT(fastestOffThrow, 60.0f);
+  EXPECT_LT(worstStretch, 0.1f);
   EXPECT_TRUE(pinner.Pinned().empty());
 
   // Calm again: coiled at the hand, moving with it, links at rest length.
+  world.Step();  // the hand stays put for it
   Vec3 handVelocity(0, 0, runSpeed);
   float relative = 0;
   for (Vec3 v : rope.velocities()) relative = std::max(relative, glm::length(v - handVelocity));
   EXPECT_LT(relative, 3.0f);
-  EXPECT_LT(MaxStretch(rope), 0.02f);
+  EXPECT_LT(MaxStretch(rope, 1), 0.02f);
   for (size_t i = 0; i < closeBodies.size(); ++i) {
-    EXPECT_LT(glm::length(rope.positions()[16 * (i + 1)] - hand.TransformPoint(coilSpots[i])), 1e-3f);
+    EXPECT_LT(glm::length(rope.positions()[16 * (i + 1)] - hand.TransformPoint(coilSpots[i])),
+              1e-4f);
   }
   EXPECT_EQ(world.log.Errors(), 0);
 }

@@ -1,0 +1,182 @@
+// Rope costs and quality at the game's sizes: a 64-particle rope, the
+// default substeps, the 0.02 s physics step (and the 1 % slow clock).
+//
+//   BM_RopeStepOverBar        one rope step, the rope draped over a bar (one
+//                             collider, about a dozen particles touching)
+//   BM_RopeStepWrappedPost    one rope step in the swing: the rope pinned
+//                             round a post, the hand moving on its arc
+//   BM_RopeSwingOneSecond     a second of free swinging; counter maxStretch
+//                             is the largest stretch of any link (percent)
+//                             after that second, peakStretch during it
+//   BM_RopeGameSwing          the game's swing for a second; same counters,
+//                             over links the rope itself keeps
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/physics/physics.h"
+#include "platform/rope/rope.h"
+
+namespace engine {
+namespace {
+
+struct Bench {
+  explicit Bench(float timeScale = 1, float step = 0.02f) {
+    scene.log().SetEchoToStderr(false);
+    scene.time().SetTimeScale(timeScale);
+    scene.time().SetFixedDeltaTime(step);
+    solver = &scene.CreateObject("Solver").AddComponent<RopeSolver>();
+    solver->SubscribeCollisions(
+        [this](RopeSolver&, const RopeCollisionReport& r) { contacts = r.contacts.size(); });
+  }
+  Rope& MakeRope(Vec3 start, Vec3 direction, int particles = 64, float length = 10) {
+    GameObject& object = scene.CreateObject("Rope", &solver->transform());
+    object.transform().SetPosition(start);
+    Vec3 up = std::abs(glm::normalize(direction).y) > 0.9f ? axis::kForward : axis::kUp;
+    object.transform().SetRotation(LookRotation(direction, up));
+    RopeSettings settings;
+    settings.particleCount = particles;
+    settings.length = length;
+    return object.AddComponent<Rope>(settings);
+  }
+  Transform& Hold(Rope& rope, Vec3 at) {
+    Transform& hand = scene.CreateObject("Hand").transform();
+    hand.SetPosition(at);
+    auto& attachment = rope.gameObject().AddComponent<ParticleAttachment>();
+    attachment.SetParticleGroup({0});
+    attachment.SetTarget(&hand);
+    return hand;
+  }
+  void Frame() { scene.Tick(scene.time().fixedDeltaTime() / scene.time().timeScale()); }
+
+  Scene scene;
+  RopeSolver* solver = nullptr;
+  size_t contacts = 0;
+};
+
+// Largest |length / rest - 1| over links [from, to).
+float Stretch(const Rope& rope, int from = 0, int to = -1) {
+  auto x = rope.positions();
+  if (to < 0) to = rope.particleCount() - 1;
+  float worst = 0;
+  for (int i = from; i < to; ++i) {
+    worst = std::max(worst, std::abs(glm::length(x[i + 1] - x[i]) / rope.linkLength() - 1));
+  }
+  return worst;
+}
+
+void BM_RopeStepOverBar(benchmark::State& state) {
+  Bench b;
+  GameObject& bar = b.scene.CreateObject("Bar");
+  bar.transform().SetPosition(Vec3(0, 5, 0));
+  auto& capsule = bar.AddComponent<CapsuleCollider>();
+  capsule.SetDirection(2);
+  capsule.SetRadius(0.2f);
+  capsule.SetHeight(4);
+  b.MakeRope(Vec3(-5, 5.3f, 0), axis::kRight);
+  for (int i = 0; i < 150; ++i) b.Frame();  // draped and settled
+  for (auto _ : state) b.solver->Step(0.02f);
+  state.counters["contacts"] = static_cast<double>(b.contacts);
+}
+BENCHMARK(BM_RopeStepOverBar)->Unit(benchmark::kMicrosecond);
+
+// The swing as the game plays it: the rope's far part pinned round the
+// anchor post, the hand swinging 65 degrees under it in a second.
+struct GameSwing {
+  explicit GameSwing(float timeScale = 1, float step = 0.02f) : b(timeScale, step) {
+    post = &b.scene.CreateObject("Post").AddComponent<CapsuleCollider>();
+    post->transform().SetPosition(anchor);
+    post->SetRadius(0.2f);
+    post->SetHeight(3);
+    // Laid out from a little farther off than the hand will be, so the
+    // rope between hand and post has some slack, as after a throw.
+    Vec3 handStart(0, 1.8f, 9.9f);
+    Vec3 towards = glm::normalize(anchor + Vec3(0, 0, -0.25f) - handStart);
+    rope = &b.MakeRope(handStart - towards * 1.2f, towards);
+    hand = &b.Hold(*rope, handStart - towards * 1.2f);
+    // Pin the particles that reach the post, on its surface, as the game's
+    // contact pinning would.
+    for (int i = 0; i < 20; ++i) b.Frame();
+    for (int k = 0; k < rope->particleCount(); ++k) {
+      ShapeDistance d = PhysicsWorld::Distance(*post, rope->positions()[k]);
+      if (d.distance - rope->radius() > 0.05f) continue;
+      auto batch = std::make_shared<PinBatch>();
+      batch->AddConstraint(k, *post, post->transform().InverseTransformPoint(d.point), Identity(),
+                           0, 0, INFINITY);
+      batch->SetActiveConstraintCount(1);
+      rope->pinConstraints().AddBatch(batch);
+      if (firstPinned < 0) firstPinned = k;
+    }
+    rope->SetPinConstraintsDirty();
+    hand->SetPosition(handStart);
+    from = handStart - anchor;
+  }
+  void Frame() {
+    t += b.scene.time().fixedDeltaTime();
+    float phi = -65 * kDegToRad * std::min(float(t), 1.0f);
+    hand->SetPosition(anchor + Vec3(0, from.y * std::cos(phi) - from.z * std::sin(phi),
+                                    from.y * std::sin(phi) + from.z * std::cos(phi)));
+    b.Frame();
+  }
+
+  const Vec3 anchor{0, 6, 12};
+  Bench b;
+  CapsuleCollider* post = nullptr;
+  Rope* rope = nullptr;
+  Transform* hand = nullptr;
+  Vec3 from{0};
+  int firstPinned = -1;
+  double t = 0;
+};
+
+void BM_RopeStepWrappedPost(benchmark::State& state) {
+  GameSwing swing;
+  for (int i = 0; i < 10; ++i) swing.Frame();
+  for (auto _ : state) swing.b.solver->Step(0.02f);
+  state.counters["contacts"] = static_cast<double>(swing.b.contacts);
+}
+BENCHMARK(BM_RopeStepWrappedPost)->Unit(benchmark::kMicrosecond);
+
+void BM_RopeSwingOneSecond(benchmark::State& state) {
+  const bool slow = state.range(0) != 0;
+  float after = 0, peak = 0;
+  for (auto _ : state) {
+    Bench b(slow ? 0.01f : 1, slow ? 0.0002f : 0.02f);
+    // Held at one end, released level: it falls and swings down.
+    Rope& rope = b.MakeRope(Vec3(0, 10, 0), axis::kRight);
+    b.Hold(rope, Vec3(0, 10, 0));
+    peak = 0;
+    int steps = slow ? 5000 : 50;
+    for (int i = 0; i < steps; ++i) {
+      b.Frame();
+      peak = std::max(peak, Stretch(rope));
+    }
+    after = Stretch(rope);
+  }
+  state.counters["maxStretch%"] = after * 100;
+  state.counters["peakStretch%"] = peak * 100;
+}
+BENCHMARK(BM_RopeSwingOneSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RopeGameSwing(benchmark::State& state) {
+  const bool slow = state.range(0) != 0;
+  float after = 0, peak = 0;
+  for (auto _ : state) {
+    GameSwing swing(slow ? 0.01f : 1, slow ? 0.0002f : 0.02f);
+    peak = 0;
+    int steps = slow ? 5000 : 50;
+    for (int i = 0; i < steps; ++i) {
+      swing.Frame();
+      peak = std::max(peak, Stretch(*swing.rope, 0, swing.firstPinned));
+    }
+    after = Stretch(*swing.rope, 0, swing.firstPinned);
+  }
+  state.counters["maxStretch%"] = after * 100;
+  state.counters["peakStretch%"] = peak * 100;
+}
+BENCHMARK(BM_RopeGameSwing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace engine
