@@ -5,6 +5,7 @@ LASHLINE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libglfw3-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  xvfb xauth
 )
 
 ensure_packages() {

@@ -24,12 +24,23 @@ bool ParseSeconds(const std::string& text, float& out) {
   return true;
 }
 
+// "WxH", each side 1..8192 pixels.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) && width >= 1 &&
+         width <= 8192 && height >= 1 && height <= 8192;
+}
+
 }  // namespace
 
 std::string Usage() {
-  return "usage: lashline --headless [options]\n"
-         "  --headless          run without a window (the only host so far)\n"
-         "  --frames N          frames to run (default 60)\n"
+  return "usage: lashline [--headless] [options]\n"
+         "  (no --headless)     play in a desktop window: mouse = finger, arrow keys or W/A/S/D\n"
+         "                      = swipes, Escape quits; needs a display\n"
+         "  --headless          run without a window\n"
+         "  --frames N          frames to run (default 60; the window runs until closed unless "
+         "given)\n"
          "  --frame-time S      real seconds per frame (default 1/60)\n"
          "  --settings FILE     settings file (default: the user's data folder)\n"
          "  --assets DIR        assets folder (default: $LASHLINE_ASSETS, else the built-in one)\n"
@@ -38,6 +49,15 @@ std::string Usage() {
          "  --trace FILE        write every dispatch, log line, setting, haptic and analytics "
          "event\n"
          "                      to FILE, one JSON object per line\n"
+         "  --screenshot FILE   headless: write a PNG of the last frame (rendered offscreen,\n"
+         "                      no display needed)\n"
+         "  --screenshot-every K DIR   headless: a PNG every K frames, DIR/frame_NNNNNN.png\n"
+         "  --size WxH          size of the pictures and the window (default 540x960)\n"
+         "  --touches FILE      headless: play the scripted touches in FILE (JSON; see README)\n"
+         "  --bot               the game plays itself, through touches like a player's\n"
+         "  --levels N          with --bot: play N stages in a row, one line per stage; exit 0\n"
+         "                      only if every one was won (runs until then; no --frames)\n"
+         "  --bench             with --bot --levels N: print simulated frames per second\n"
          "  --help              this text\n";
 }
 
@@ -58,13 +78,21 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       result.error = "option " + name + " given twice";
       return result;
     }
-    const bool takesValue = name == "--frames" || name == "--frame-time" || name == "--settings" ||
-                            name == "--assets" || name == "--level" || name == "--trace";
+    const bool takesValue = name == "--touches" || name == "--levels" || name == "--frames" ||
+                            name == "--frame-time" || name == "--settings" || name == "--assets" ||
+                            name == "--level" || name == "--trace" || name == "--screenshot" ||
+                            name == "--screenshot-every" || name == "--size";
     if (!takesValue) {
       if (inlineValue) {
         result.error = "option " + name + " takes no value";
       } else if (name == "--headless") {
         o.headless = true;
+        continue;
+      } else if (name == "--bot") {
+        o.bot = true;
+        continue;
+      } else if (name == "--bench") {
+        o.bench = true;
         continue;
       } else if (name == "--help" || name == "-h") {
         o.help = true;
@@ -88,6 +116,33 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         result.error = "--frames needs a whole number of frames, 0 or more, got '" + value + "'";
         return result;
       }
+      o.framesGiven = true;
+    } else if (name == "--screenshot-every") {
+      if (!ParseInt(value, o.screenshotEvery) || o.screenshotEvery < 1) {
+        result.error =
+            "--screenshot-every needs a whole number of frames, 1 or more, got '" + value + "'";
+        return result;
+      }
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        result.error = "--screenshot-every needs a folder after the number of frames";
+        return result;
+      }
+      o.screenshotDir = args[++i];
+    } else if (name == "--size") {
+      int w = 0, h = 0;
+      if (!ParseSize(value, w, h)) {
+        result.error = "--size needs WIDTHxHEIGHT in pixels (1..8192 each), got '" + value + "'";
+        return result;
+      }
+      o.width = w;
+      o.height = h;
+    } else if (name == "--levels") {
+      int levels = 0;
+      if (!ParseInt(value, levels) || levels < 1) {
+        result.error = "--levels needs a whole number of stages, 1 or more, got '" + value + "'";
+        return result;
+      }
+      o.levels = levels;
     } else if (name == "--frame-time") {
       if (!ParseSeconds(value, o.frameTime) || !(o.frameTime > 0)) {
         result.error = "--frame-time needs a positive number of seconds, got '" + value + "'";
@@ -96,15 +151,28 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (value.empty()) {
       result.error = "option " + name + " needs a non-empty value";
       return result;
+    } else if (name == "--touches") {
+      o.touchesFile = value;
     } else if (name == "--settings") {
       o.settingsFile = value;
     } else if (name == "--assets") {
       o.assetsDir = value;
     } else if (name == "--level") {
       o.level = value;
+    } else if (name == "--screenshot") {
+      o.screenshotFile = value;
     } else {
       o.traceFile = value;
     }
+  }
+  if (o.bot && o.touchesFile) {
+    result.error = "--bot and --touches both make touches; give one of them";
+  } else if (o.levels && !o.bot) {
+    result.error = "--levels needs --bot (someone has to play the stages)";
+  } else if (o.levels && o.framesGiven) {
+    result.error = "--levels runs until the stages are played; leave out --frames";
+  } else if (o.bench && !o.levels) {
+    result.error = "--bench needs --bot and --levels N";
   }
   return result;
 }

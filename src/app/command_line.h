@@ -1,7 +1,10 @@
 // The command line of lashline:
-//   lashline --headless [--frames N] [--frame-time S] [--settings FILE]
+//   lashline [--headless] [--frames N] [--frame-time S] [--settings FILE]
 //            [--assets DIR] [--level NAME] [--trace FILE]
-// Options take their value as the next argument or after "=". Anything
+//            [--touches FILE | --bot [--levels N [--bench]]]
+//            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
+// Options take their value as the next argument or after "=" (the second
+// value of --screenshot-every is always the next argument). Anything
 // unknown, a missing or malformed value, or an option given twice is an
 // error naming the argument.
 #pragma once
@@ -19,6 +22,15 @@ struct CommandLine {
   std::optional<std::string> assetsDir;
   std::optional<std::string> level;  // an ELevels member name; checked once types are registered
   std::optional<std::string> traceFile;
+  std::optional<std::string> touchesFile;  // --touches: scripted touches, read before the start
+  bool bot = false;                        // --bot: the game plays itself through touches
+  std::optional<int> levels;               // --levels N: stages to play (needs --bot)
+  bool bench = false;                      // --bench: print simulated frames per second
+  bool framesGiven = false;  // --frames was on the line (the window then stops after them)
+  std::optional<std::string> screenshotFile;  // a PNG after the last frame (headless)
+  int screenshotEvery = 0;                    // a numbered PNG every K frames (headless)...
+  std::optional<std::string> screenshotDir;   // ...into this folder
+  std::optional<int> width, height;           // --size: pictures and the window, pixels
 };
 
 struct CommandLineResult {

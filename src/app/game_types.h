@@ -4,4 +4,11 @@
 
 #include "platform/reflect/reflect.h"
 
+namespace engine {
+class Resources;
+}
+
 void RegisterGameTypes(engine::TypeRegistry& registry);
+/// Teaches `resources` the asset kinds the data files use beyond plain
+/// configuration (animation clips and controllers).
+void RegisterGameAssetLoaders(engine::Resources& resources);

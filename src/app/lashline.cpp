@@ -7,15 +7,20 @@
 // since the whole start-up runs inside the view's Awake.
 #include "app/lashline.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/game_types.h"
+#include "app/stage_runner.h"
+#include "app/swipe_bot.h"
 #include "app/trace_writer.h"
 #include "core/main_context_view.h"
 #include "platform/host/host.h"
+#include "platform/input/input.h"
 #include "platform/publisher/publisher.h"
 #include "platform/reflect/reflect.h"
 #include "platform/resources/resources.h"
@@ -34,6 +39,69 @@ std::filesystem::path AssetsRoot(const CommandLine& options) {
   if (options.assetsDir) return *options.assetsDir;
   if (const char* env = std::getenv("LASHLINE_ASSETS"); env && *env) return env;
   return LASHLINE_DEFAULT_ASSETS;
+}
+
+/// The host the command line asks for, or null after telling `err` why not.
+/// Without --headless it is the desktop window; with no display to open it
+/// on, the message says how to play headless instead.
+std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, std::ostream& err) {
+  const bool pictures = options.screenshotFile || options.screenshotDir;
+  std::string error;
+  if (options.headless) {
+    engine::HeadlessSettings settings;
+    settings.frames = options.frames;
+    settings.frameTime = options.frameTime;
+    if (options.screenshotFile) settings.pictures.screenshotPath = *options.screenshotFile;
+    if (options.screenshotDir) {
+      settings.pictures.everyFrames = options.screenshotEvery;
+      settings.pictures.sequenceDir = *options.screenshotDir;
+    }
+    if (options.width) settings.pictures.width = *options.width;
+    if (options.height) settings.pictures.height = *options.height;
+    settings.pictures.assetsRoot = AssetsRoot(options).string();
+    auto host = engine::HeadlessHost::Create(settings, &error);
+    if (!host) err << "lashline: " << error << "\n";
+    return host;
+  }
+  if (pictures) {
+    err << "lashline: --screenshot and --screenshot-every take pictures of a headless run; add "
+           "--headless\n";
+    return nullptr;
+  }
+  if (!engine::DesktopHost::DisplayAvailable(&error)) {
+    err << "lashline: cannot open the game window: " << error << ".\n"
+        << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
+        << "  lashline --headless --bot --frames 1200 --screenshot-every 60 shots\n"
+        << "or run it on a machine with a display, or under a virtual one:\n"
+        << "  xvfb-run -a lashline\n";
+    return nullptr;
+  }
+  engine::DesktopSettings settings;
+  if (options.width) settings.width = *options.width;
+  if (options.height) settings.height = *options.height;
+  if (options.framesGiven) settings.maxFrames = options.frames;
+  settings.assetsRoot = AssetsRoot(options).string();
+  auto host = engine::DesktopHost::Create(settings, &error);
+  if (!host) err << "lashline: " << error << "\n";
+  return host;
+}
+
+/// --levels: frames until the runner has played its stages (the headless
+/// host runs a fixed number of frames, so this loop stands in for it).
+/// Exit status 0 only if every stage was won.
+int PlayStages(engine::Scene& scene, const StageRunner& runner, const CommandLine& options,
+               std::ostream& out) {
+  const auto wallStart = std::chrono::steady_clock::now();
+  const int64_t firstFrame = scene.time().frameCount();
+  while (!runner.finished()) scene.Tick(options.frameTime);
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+  if (options.bench) {
+    const int64_t frames = scene.time().frameCount() - firstFrame;
+    out << "bench: " << frames << " frames (" << scene.time().time() << " s of game time) in "
+        << wall.count() << " s: " << static_cast<int64_t>(frames / std::max(wall.count(), 1e-9))
+        << " simulated frames per second\n";
+  }
+  return runner.allWon() ? 0 : 1;
 }
 
 std::string MemberList(const engine::EnumInfo& info) {
@@ -55,24 +123,18 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
     out << Usage();
     return 0;
   }
-  if (!options.headless) {
-    err << "lashline: only the headless host is built so far; run with --headless\n" << Usage();
+  if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
+    err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
+           "--screenshot and --screenshot-every\n";
     return kBadStart;
   }
-
-  engine::HeadlessSettings hostSettings;
-  hostSettings.frames = options.frames;
-  hostSettings.frameTime = options.frameTime;
-  std::string hostError;
-  std::unique_ptr<engine::Host> host = engine::HeadlessHost::Create(hostSettings, &hostError);
-  if (!host) {
-    err << "lashline: " << hostError << "\n";
-    return kBadStart;
-  }
+  std::unique_ptr<engine::Host> host = MakeHost(options, err);
+  if (!host) return kBadStart;
 
   engine::Scene scene;
   engine::TypeRegistry& types = scene.Module<engine::TypeRegistry>();
   RegisterGameTypes(types);
+  RegisterGameAssetLoaders(scene.Module<engine::Resources>());
 
   std::optional<ELevels> forcedLevel;
   if (options.level) {
@@ -84,6 +146,17 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
       return kBadStart;
     }
     forcedLevel = static_cast<ELevels>(value);
+  }
+
+  // A bad script stops the program before the game starts.
+  std::optional<engine::TouchScript> touches;
+  if (options.touchesFile) {
+    try {
+      touches = engine::TouchScript::Load(*options.touchesFile);
+    } catch (const engine::ReadError& e) {
+      err << "lashline: --touches: " << e.what() << "\n";
+      return kBadStart;
+    }
   }
 
   std::ofstream traceFile;
@@ -109,6 +182,9 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   engine::Resources& resources = scene.Module<engine::Resources>();
   resources.SetRoot(AssetsRoot(options));
   host->Attach(scene);
+  // Before the start-up, so the touch tracker is made for the script's screen;
+  // the script's frame 0 is the first frame.
+  if (touches) scene.Module<engine::Input>().Play(*touches);
 
   std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
   if (!startScene) {
@@ -135,9 +211,22 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
     contextView->debug = true;
     contextView->level = *forcedLevel;
   }
+  // The bot and its stage runner watch from the first stage load on, so
+  // they exist before the start scene wakes; they go before the scene.
+  std::unique_ptr<StageRunner> runner;
+  std::unique_ptr<SwipeBot> bot;
+  if (options.bot) {
+    StageRunner::Settings runnerSettings;
+    runnerSettings.stages = options.levels.value_or(0);
+    runner = std::make_unique<StageRunner>(scene, runnerSettings);
+    runner->onStageEnd = [&out](const StageRunner::StageResult& result) {
+      out << StageRunner::Describe(result) << "\n" << std::flush;
+    };
+    bot = std::make_unique<SwipeBot>(scene);
+  }
   scene.Awaken(*root);
 
-  const int status = host->Run(scene);
+  const int status = options.levels ? PlayStages(scene, *runner, options, out) : host->Run(scene);
   trace.reset();
   return status;
 }

@@ -3,8 +3,10 @@
 // context view on its root runs the whole start-up) and runs the frames.
 //
 // Exit status: 0 after the run (failures inside the game are log lines and
-// do not end it), 2 for a bad command line, an unknown --level, a trace file
-// that cannot be written or a start scene that cannot be read.
+// do not end it), 1 when --levels played a stage that was not won, 2 for a
+// bad command line, an unknown --level, a touch script that cannot be read or
+// is malformed, a trace file that cannot be written or a start scene that
+// cannot be read.
 #pragma once
 
 #include <ostream>

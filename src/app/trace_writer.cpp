@@ -13,6 +13,7 @@
 
 #include "core/model_dictionary.h"
 #include "core/prefab_load_model.h"
+#include "input/touch/finger_touch.h"
 #include "platform/haptics/haptics.h"
 #include "platform/ioc/ioc.h"
 #include "platform/publisher/publisher.h"
@@ -31,6 +32,10 @@ nlohmann::ordered_json PayloadJson(const std::any& payload) {
   if (const auto* s = std::any_cast<std::string>(&payload)) return *s;
   if (const auto* model = std::any_cast<PrefabLoadModel>(&payload)) {
     return ordered_json{{"path", model->Path()}};
+  }
+  if (const auto* finger = std::any_cast<QuillfenTools::TouchInput::FingerTouch>(&payload)) {
+    return ordered_json{
+        {"id", finger->ID}, {"x", finger->ScreenPosition.x}, {"y", finger->ScreenPosition.y}};
   }
   if (const auto* dict = std::any_cast<std::shared_ptr<ModelDictionary>>(&payload)) {
     return ordered_json{{"dict", *dict ? (*dict)->Keys() : std::vector<std::string>()}};

@@ -9,7 +9,8 @@
 // F is the frame count (0 during the start-up, before the first frame), T
 // the game time in seconds. A dispatch is written at its start; P is null,
 // a number, a string, {"path":...} for a template load, {"dict":[keys in
-// insertion order]} for the model dictionary, or {"type":"<C++ type>"} for
+// insertion order]} for the model dictionary, {"id":..,"x":..,"y":..} for a
+// finger record (its position in pixels), or {"type":"<C++ type>"} for
 // anything else. Other tools read these lines: keep them stable.
 //
 // The writer only observes: it hangs itself on the scene's log, dispatch

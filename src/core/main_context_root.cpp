@@ -8,6 +8,33 @@
 // members of their interface empty.
 #include "core/main_context_root.h"
 
+#include "cameras/camera_create_command.h"
+#include "cameras/cameras_virtual_config_command.h"
+#include "cameras/cameras_virtual_create_command.h"
+#include "cameras/finish_camera_trigger_mediator.h"
+#include "cameras/finish_camera_trigger_view.h"
+#include "cameras/main_camera_mediator.h"
+#include "cameras/main_camera_view.h"
+#include "cameras/virtual_cameras_mediator.h"
+#include "cameras/virtual_cameras_view.h"
+#include "character/course/jump_forward_trigger_mediator.h"
+#include "character/course/jump_left_trigger_mediator.h"
+#include "character/course/jump_right_trigger_mediator.h"
+#include "character/course/jump_start_trigger_mediator.h"
+#include "character/course/slide_trigger_mediator.h"
+#include "character/course/wall_slider_mediator.h"
+#include "character/course/whip_start_trigger_mediator.h"
+#include "character/character_load_command.h"
+#include "character/character_mediator.h"
+#include "character/character_view.h"
+#include "character/rope/cord_rope_create_command.h"
+#include "character/rope/cord_rope_end_mediator.h"
+#include "character/rope/cord_rope_end_view.h"
+#include "character/rope/cord_rope_mediator.h"
+#include "character/rope/cord_rope_view.h"
+#include "character/rope/cord_solver_create_command.h"
+#include "character/rope/cord_solver_mediator.h"
+#include "character/rope/cord_solver_view.h"
 #include "core/app_start_command.h"
 #include "core/coroutine_service.h"
 #include "core/coroutine_service_init_command.h"
@@ -16,6 +43,11 @@
 #include "core/model_string_dictionary_event_data.h"
 #include "core/prefab_destroy_command.h"
 #include "core/prefab_load_command.h"
+#include "input/controller_player_set_command.h"
+#include "input/input_init_command.h"
+#include "input/input_swipe_service.h"
+#include "input/player_controller_mediator.h"
+#include "input/player_controller_view.h"
 #include "level/checkpoint_trigger_mediator.h"
 #include "level/checkpoint_trigger_view.h"
 #include "level/level_current_get_command.h"
@@ -28,8 +60,18 @@
 #include "level/world_destroy_command.h"
 #include "level/world_mediator.h"
 #include "level/world_view.h"
+#include "level/death_trigger_mediator.h"
+#include "level/death_trigger_view.h"
+#include "level/finish_trigger_mediator.h"
+#include "level/finish_trigger_view.h"
+#include "level/lose_command.h"
+#include "level/treasure_mediator.h"
+#include "level/treasure_view.h"
+#include "level/win_command.h"
 #include "services/analytics_service.h"
 #include "services/haptics_service.h"
+#include "services/vfx_init_command.h"
+#include "services/vfx_service.h"
 
 MainContextRoot::MainContextRoot(MainContextView& view, engine::Scene& scene)
     : Context(view, scene) {
@@ -41,9 +83,9 @@ void MainContextRoot::addCoreComponents() {
   // The framework's command binder already hands each command the record of
   // its dispatch, so there is no binder to replace here.
   auto& injection = injectionBinder();
-  // NOT BUILT YET: injection.BindSingleton<IInputService, InputSwipeService>();
+  injection.BindSingleton<IInputService, InputSwipeService>();
   injection.BindSingleton<ICoroutineService, CoroutineService>();
-  // NOT BUILT YET: injection.BindSingleton<IVFXService, VFXService>();
+  injection.BindSingleton<IVFXService, VFXService>();
   // NOT BUILT YET: injection.BindSingleton<ITutorialService, TutorialService>();
   injection.BindSingleton<IHapticsService, HapticsService>();
   injection.BindSingleton<IAnalyticsService, AnalyticsService>();
@@ -59,9 +101,9 @@ namespace {
 void BindStartSequence(engine::ioc::CommandBinding& binding) {
   binding
       .InSequence()
-      // NOT BUILT YET: .To<CameraCreateCommand>()
-      // NOT BUILT YET: .To<CamerasVirtualCreateCommand>()
-      // NOT BUILT YET: .To<InputInitCommand>()
+      .To<CameraCreateCommand>()
+      .To<CamerasVirtualCreateCommand>()
+      .To<InputInitCommand>()
       .To<CoroutineServiceInitCommand>()
       .To<StageLoadCommand>();
 }
@@ -77,24 +119,24 @@ void MainContextRoot::mapBindings() {
       .InSequence()
       .To<ModelStringDictionaryEventData>()
       .To<WorldCreateCommand>()
-      // NOT BUILT YET: .To<VFXInitCommand>()
+      .To<VFXInitCommand>()
       .To<LevelCurrentGetCommand>()
       .To<LevelCycleGetCommand>()
-      .To<LevelLoadCommand>();
-  // NOT BUILT YET, in this order after LevelLoadCommand:
-  //   .To<CharacterLoadCommand>()
-  //   .To<ControllerPlayerSetCommand>()
-  //   .To<CordSolverCreateCommand>()
-  //   .To<CordRopeCreateCommand>()
-  //   .To<CamerasVirtualConfigCommand>()
+      .To<LevelLoadCommand>()
+      .To<CharacterLoadCommand>()
+      .To<ControllerPlayerSetCommand>()
+      .To<CordSolverCreateCommand>()
+      .To<CordRopeCreateCommand>()
+      .To<CamerasVirtualConfigCommand>();
+  // NOT BUILT YET, in this order after CamerasVirtualConfigCommand:
   //   .To<UIHUDShowCommand>()
   //   .To<UISwipeUpTutorialShowCommand>()
   commands.Bind(EGlobal::PrefabLoad).To<PrefabLoadCommand>();
   commands.Bind(EGlobal::PrefabDestroy).To<PrefabDestroyCommand>();
   commands.Bind(EGlobal::WorldCreate).To<WorldCreateCommand>();
   commands.Bind(EGlobal::WorldDestroy).To<WorldDestroyCommand>();
-  // NOT BUILT YET: commands.Bind(EGlobal::Win).To<WinCommand>();
-  // NOT BUILT YET: commands.Bind(EGlobal::Lose).To<LoseCommand>();
+  commands.Bind(EGlobal::Win).To<WinCommand>();
+  commands.Bind(EGlobal::Lose).To<LoseCommand>();
   // NOT BUILT YET: commands.Bind(EGlobal::UIHUDHide).To<UIHUDHideCommand>();
   commands.Bind(EGlobal::UIWinPopUpShow)
       .InSequence()
@@ -124,25 +166,25 @@ void MainContextRoot::mapBindings() {
 
   auto& mediation = mediationBinder();
   mediation.Bind<WorldView, WorldMediator>();
-  // NOT BUILT YET: mediation.Bind<MainCameraView, MainCameraMediator>();
-  // NOT BUILT YET: mediation.Bind<VirtualCamerasView, VirtualCamerasMediator>();
-  // NOT BUILT YET: mediation.Bind<CharacterView, CharacterMediator>();
-  // NOT BUILT YET: mediation.Bind<PlayerControllerView, PlayerControllerMediator>();
+  mediation.Bind<MainCameraView, MainCameraMediator>();
+  mediation.Bind<VirtualCamerasView, VirtualCamerasMediator>();
+  mediation.Bind<CharacterView, CharacterMediator>();
+  mediation.Bind<PlayerControllerView, PlayerControllerMediator>();
   mediation.Bind<LevelView, LevelMediator>();
-  // NOT BUILT YET: mediation.Bind<CordSolverView, CordSolverMediator>();
-  // NOT BUILT YET: mediation.Bind<CordRopeView, CordRopeMediator>();
-  // NOT BUILT YET: mediation.Bind<CordRopeEndView, CordRopeEndMediator>();
-  // NOT BUILT YET: mediation.Bind<WallSliderView, WallSliderMediator>();
-  // NOT BUILT YET: mediation.Bind<TreasureView, TreasureMediator>();
-  // NOT BUILT YET: mediation.Bind<JumpForwardTriggerView, JumpForwardTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<JumpLeftTriggerView, JumpLeftTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<JumpRightTriggerView, JumpRightTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<JumpStartTriggerView, JumpStartTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<SlideTriggerView, SlideTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<WhipStartTriggerView, WhipStartTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<FinishTriggerView, FinishTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<DeathTriggerView, DeathTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<FinishCameraTriggerView, FinishCameraTriggerMediator>();
+  mediation.Bind<CordSolverView, CordSolverMediator>();
+  mediation.Bind<CordRopeView, CordRopeMediator>();
+  mediation.Bind<CordRopeEndView, CordRopeEndMediator>();
+  mediation.Bind<WallSliderView, WallSliderMediator>();
+  mediation.Bind<TreasureView, TreasureMediator>();
+  mediation.Bind<JumpForwardTriggerView, JumpForwardTriggerMediator>();
+  mediation.Bind<JumpLeftTriggerView, JumpLeftTriggerMediator>();
+  mediation.Bind<JumpRightTriggerView, JumpRightTriggerMediator>();
+  mediation.Bind<JumpStartTriggerView, JumpStartTriggerMediator>();
+  mediation.Bind<SlideTriggerView, SlideTriggerMediator>();
+  mediation.Bind<WhipStartTriggerView, WhipStartTriggerMediator>();
+  mediation.Bind<FinishTriggerView, FinishTriggerMediator>();
+  mediation.Bind<DeathTriggerView, DeathTriggerMediator>();
+  mediation.Bind<FinishCameraTriggerView, FinishCameraTriggerMediator>();
   mediation.Bind<CheckpointTriggerView, CheckpointTriggerMediator>();
   // NOT BUILT YET: mediation.Bind<UIHUDView, UIHUDMediator>();
   // NOT BUILT YET: mediation.Bind<UIWinPopUpView, UIWinPopUpMediator>();

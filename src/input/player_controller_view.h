@@ -1,14 +1,56 @@
-// The player controller on the character; its presence on a body is how
-// trigger volumes recognise the player.
+// The player controller, put on the character's object at every stage load.
+// It connects the swipe events to the character and is how trigger volumes
+// tell the player's body from any other (they look for this component).
 //
-// An empty shell for now: the controller's behaviour comes with the input
-// work, which fills this class in.
+// Until the first swipe up of the stage, swipes do nothing to the
+// character; that swipe starts the run (analytics level start, then
+// EGlobal::Start, whose handler makes the character's opening whip) and
+// switches the four swipe actions on for later touches:
+//   SwipeUp -> WhipUp   SwipeLeft -> WhipLeft   SwipeRight -> WhipRight
+//   SwipeDown -> Slide
+// Every swiped action dispatches EGlobal::TutorialStepPass afterwards,
+// whether or not the character could act on it. The EInput keys switch the
+// actions on and off at any time (also before the start); repeating them is
+// harmless, since the dispatcher keeps each listener once.
+//
+// The character calls back: OnWhip, OnSlide and OnLand play a medium haptic,
+// OnSlideCamera dispatches EGlobal::PlayerSlide (the slide volume answers it
+// with the slide camera). All listeners go in OnRemove.
 #pragma once
 
 #include "core/base_view.h"
+#include "platform/scene/scene.h"
+
+class CharacterView;
 
 class PlayerControllerView : public BaseView {
  public:
-  void OnRegister() override {}
-  void OnRemove() override {}
+  /// The character on the same object, looked up at registration.
+  engine::Ref<CharacterView> characterView;
+
+  void OnRegister() override;
+  void OnRemove() override;
+
+  /// The start of the run, on the first SwipeUp after registration.
+  void InitInputs();
+  void InputEnable();
+  void InputDisable();
+  void InputEnableSwipeUp();
+  void InputEnableSwipeDown();
+  void InputEnableSwipeLeft();
+  void InputEnableSwipeRight();
+
+  void WhipUp();
+  void WhipLeft();
+  void WhipRight();
+  void Slide();
+
+  void OnWhip();
+  void OnSlide();
+  void OnLand();
+  void OnSlideCamera();
+
+ private:
+  void StepPassed();
+  void MediumHaptic();
 };

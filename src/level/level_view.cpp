@@ -79,6 +79,8 @@ void LevelView::Update() {
 }
 
 void LevelView::OnCheckpointReach() {
+  // A course that failed its checks reports nothing, not even the finish.
+  if (!courseIsValid_) return;
   ++currentCheckPoint;
   const auto passes = static_cast<int32_t>(checkpointDistances.size());
   if (currentCheckPoint == passes) {

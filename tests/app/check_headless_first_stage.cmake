@@ -13,6 +13,9 @@ file(STRINGS "${WORK_DIR}/t.jsonl" lines)
 set(wanted
     "dispatch|ContextEvent.Start"
     "dispatch|EGlobal.AppStart"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/Camera/MainCamera"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/Camera/VirtualCameras"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/[TouchInput]"
     "dispatch|EGlobal.StageLoad"
     "dispatch|EGlobal.PrefabLoad|Prefabs/World/World"
     "setting|level|0"

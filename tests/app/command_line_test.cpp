@@ -22,6 +22,20 @@ TEST(CommandLine, ReadsEveryOptionInEitherForm) {
   EXPECT_FALSE(defaults.options.settingsFile || defaults.options.level ||
                defaults.options.traceFile);
   EXPECT_TRUE(ParseCommandLine({"--help"}).options.help);
+  EXPECT_FALSE(defaults.options.framesGiven || defaults.options.screenshotFile ||
+               defaults.options.screenshotDir || defaults.options.width);
+}
+
+TEST(CommandLine, ReadsThePictureOptions) {
+  CommandLineResult r = ParseCommandLine({"--headless", "--screenshot=a.png", "--screenshot-every",
+                                          "30", "shots", "--size", "270x480", "--frames", "90"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.screenshotFile, "a.png");
+  EXPECT_EQ(r.options.screenshotEvery, 30);
+  EXPECT_EQ(r.options.screenshotDir, "shots");
+  EXPECT_EQ(r.options.width, 270);
+  EXPECT_EQ(r.options.height, 480);
+  EXPECT_TRUE(r.options.framesGiven);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhich) {
@@ -43,6 +57,14 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhich) {
       {{"--trace="}, "--trace needs a non-empty value"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--frames", "1", "--frames=2"}, "--frames given twice"},
+      {{"--screenshot"}, "--screenshot needs a value"},
+      {{"--screenshot-every", "0", "dir"}, "got '0'"},
+      {{"--screenshot-every", "10"}, "needs a folder"},
+      {{"--screenshot-every", "10", ""}, "needs a folder"},
+      {{"--size", "540"}, "got '540'"},
+      {{"--size", "0x960"}, "got '0x960'"},
+      {{"--size", "540x9000"}, "got '540x9000'"},
+      {{"--size", "x"}, "got 'x'"},
   };
   for (const Case& c : cases) {
     CommandLineResult r = ParseCommandLine(c.args);

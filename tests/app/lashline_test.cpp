@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -44,16 +45,33 @@ std::vector<std::string> Keys(const std::vector<nlohmann::json>& trace) {
   return keys;
 }
 
+/// Index of the line that loads template `path`; trace.size() when none does.
+size_t IndexOfLoad(const std::vector<nlohmann::json>& trace, const std::string& path) {
+  for (size_t i = 0; i < trace.size(); ++i) {
+    const auto& line = trace[i];
+    if (line["type"] == "dispatch" && line["key"] == "EGlobal.PrefabLoad" &&
+        line["payload"].is_object() && line["payload"].value("path", "") == path)
+      return i;
+  }
+  return trace.size();
+}
+
 TEST_F(RunTest, AHeadlessRunBuildsTheFirstStageAndStoresTheCount) {
   ASSERT_EQ(
       Run({"--headless", "--frames", "5", "--trace", P("t.jsonl"), "--settings", P("s.json")}), 0)
       << err.str();
   const auto trace = Trace();
-  EXPECT_EQ(Keys(trace),
-            (std::vector<std::string>{"ContextEvent.Start", "EGlobal.AppStart", "EGlobal.StageLoad",
-                                      "EGlobal.PrefabLoad", "EGlobal.PrefabLoad"}));
-  EXPECT_EQ(trace[5]["payload"]["path"], "Prefabs/Levels/Level_1F");
-  EXPECT_EQ(trace[4],
+  const std::vector<std::string> keys = Keys(trace);
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_EQ(keys[0], "ContextEvent.Start");
+  EXPECT_EQ(keys[1], "EGlobal.AppStart");
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "EGlobal.StageLoad"), 1);
+  // The stage: the world, then the stored count is read (and written), then the level.
+  const size_t world = IndexOfLoad(trace, "Prefabs/World/World");
+  const size_t level = IndexOfLoad(trace, "Prefabs/Levels/Level_1F");
+  ASSERT_LT(world, level);
+  ASSERT_LT(level, trace.size());
+  EXPECT_EQ(trace[level - 1],
             (nlohmann::json{
                 {"frame", 0}, {"time", 0.0}, {"type", "setting"}, {"key", "level"}, {"value", 0}}));
   EXPECT_EQ(nlohmann::json::parse(std::ifstream(dir / "s.json")), (nlohmann::json{{"level", 0}}));
@@ -70,7 +88,7 @@ TEST_F(RunTest, TheLevelOptionMakesADebugStartWithThatLevel) {
             0);
   const auto trace = Trace();
   EXPECT_EQ(Keys(trace)[1], "EGlobal.AppStartDebug");
-  EXPECT_EQ(trace[5]["payload"]["path"], "Prefabs/Levels/Level_3F");
+  EXPECT_LT(IndexOfLoad(trace, "Prefabs/Levels/Level_3F"), trace.size());
 }
 
 TEST_F(RunTest, ABadStartIsExitTwoWithAMessage) {
@@ -81,7 +99,8 @@ TEST_F(RunTest, ABadStartIsExitTwoWithAMessage) {
   };
   const std::vector<Case> cases = {
       {{"--headless", "--frames", "x"}, "--frames"},
-      {{"--frames", "1"}, "run with --headless"},
+      {{"--screenshot", P("x.png"), "--settings", P("s.json")}, "add --headless"},
+      {{"--headless", "--size", "0x10"}, "--size needs"},
       {{"--headless", "--level", "Level_9F", "--settings", P("s.json")},
        "'Level_9F' is not a level"},
       {{"--headless", "--assets", P("empty"), "--settings", P("s.json")},
@@ -95,6 +114,24 @@ TEST_F(RunTest, ABadStartIsExitTwoWithAMessage) {
   }
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out.str().find("--frame-time"), std::string::npos);
+}
+
+TEST_F(RunTest, WithoutADisplayTheWindowSaysHowToPlayHeadless) {
+  struct Unset {
+    const char* name;
+    std::string saved;
+    bool had;
+    explicit Unset(const char* n) : name(n), had(std::getenv(n) != nullptr) {
+      if (had) saved = std::getenv(n);
+      unsetenv(n);
+    }
+    ~Unset() {
+      if (had) setenv(name, saved.c_str(), 1);
+    }
+  } x("DISPLAY"), wayland("WAYLAND_DISPLAY");
+  EXPECT_EQ(Run({"--settings", P("s.json")}), 2);
+  EXPECT_NE(err.str().find("no display"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("lashline --headless"), std::string::npos) << err.str();
 }
 
 }  // namespace

@@ -13,15 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "cameras/cameras_types.h"
+#include "character/character_types.h"
+#include "character/course/course_types.h"
 #include "core/core_types.h"
 #include "core/main_context_view.h"
 #include "core/model_dictionary.h"
 #include "core/prefab_load_model.h"
+#include "input/input_types.h"
+#include "input/touch/touch_input_handler.h"
+#include "input/touch/touch_types.h"
 #include "level/level_types.h"
+#include "level/result_types.h"
+#include "platform/animation/animation.h"
 #include "platform/ioc/ioc.h"
+#include "platform/particles/particles.h"
 #include "platform/physics/physics.h"
 #include "platform/publisher/publisher.h"
+#include "platform/render/render.h"
 #include "platform/resources/resources.h"
+#include "platform/rope/rope.h"
 #include "platform/settings/settings.h"
 
 namespace game_test {
@@ -33,7 +44,8 @@ inline std::filesystem::path RepoAssets() {
 }
 
 /// A temporary assets folder: starts with the repository's world template,
-/// takes templates written by the test, and is removed at the end.
+/// the cameras and the character's templates, takes templates written by the test, and
+/// is removed at the end.
 class TempAssets {
  public:
   TempAssets() {
@@ -42,6 +54,17 @@ class TempAssets {
     std::filesystem::create_directories(root_ / "Prefabs/World");
     std::filesystem::copy_file(RepoAssets() / "Prefabs/World/World.json",
                                root_ / "Prefabs/World/World.json");
+    // The character, its rope and its effects, which every stage load makes.
+    for (const char* folder :
+         {"Prefabs/Camera", "Prefabs/Characters", "Prefabs/Cord", "Prefabs/VFX", "Animations"}) {
+      std::filesystem::copy(RepoAssets() / folder, root_ / folder,
+                            std::filesystem::copy_options::recursive);
+    }
+    std::filesystem::create_directories(root_ / "Configs");
+    std::filesystem::copy_file(RepoAssets() / "Configs/CharacterConfig.json",
+                               root_ / "Configs/CharacterConfig.json");
+    std::filesystem::copy_file(RepoAssets() / "Configs/RenderSettings.json",
+                               root_ / "Configs/RenderSettings.json");
   }
   ~TempAssets() {
     std::error_code ignored;
@@ -77,11 +100,24 @@ class TestGame {
  public:
   explicit TestGame(const std::filesystem::path& assets = RepoAssets(),
                     std::map<std::string, int32_t> stored = {}) {
+    ResetTouchTracker();
     auto& types = scene.Module<engine::TypeRegistry>();
     engine::ioc::RegisterIocTypes(types);
     engine::RegisterPhysicsTypes(types);
     RegisterCoreTypes(types);
     RegisterLevelTypes(types);
+    RegisterCamerasGameTypes(types);
+    RegisterTouchTypes(types);
+    RegisterInputTypes(types);
+    // The character, its rope and effects, and the finish and death volumes.
+    if (!types.Find("Animator")) engine::RegisterAnimationTypes(types);
+    engine::RegisterAnimationLoaders(scene.Module<engine::Resources>());
+    if (!types.Find("Rope")) engine::RegisterRopeTypes(types);
+    if (!types.Find("ParticleSystem")) engine::RegisterParticlesTypes(types);
+    if (!types.Find("MeshRenderer")) engine::RegisterRenderTypes(types);
+    RegisterCharacterTypes(types);
+    RegisterResultTypes(types);
+    RegisterCourseTypes(types);
     scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
     auto store = std::make_unique<engine::MemorySettingsStore>(std::move(stored));
     settingsStore = store.get();
@@ -90,6 +126,15 @@ class TestGame {
     scene.Module<engine::ioc::DispatchObservers>().Add([this](const engine::ioc::EventRecord& r) {
       dispatched.push_back(Describe(r, scene.Module<engine::TypeRegistry>()));
     });
+  }
+
+  ~TestGame() { ResetTouchTracker(); }
+
+  /// The touch tracker is process-wide and reads the scene it was made in:
+  /// each game starts with none.
+  static void ResetTouchTracker() {
+    QuillfenTools::TouchInput::TouchInputHandler::touchManager.reset();
+    QuillfenTools::TouchInput::TouchInputHandler::INSTANCE = nullptr;
   }
 
   /// Builds the start scene's root with its context view and lets it wake:

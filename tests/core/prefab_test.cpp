@@ -82,10 +82,11 @@ TEST_F(PrefabTest, InstancesCarryTheTemplateNameAndRemovalTakesTheOlderOfTwo) {
   EXPECT_EQ(worlds[0], first);
   engine::Ref<engine::GameObject> second(worlds[1]);
 
+  const size_t roots = game.scene.roots().size();
   dispatcher().Dispatch(EGlobal::PrefabDestroy, std::string("World"));
   EXPECT_FALSE(first->activeSelf());  // off at once ...
   EXPECT_EQ(game.scene.Find("World"), second.Get());
-  EXPECT_EQ(game.scene.roots().size(), 4u);  // ... gone at the end of the frame
+  EXPECT_EQ(game.scene.roots().size(), roots);  // ... gone at the end of the frame
   game.Tick();
   EXPECT_EQ(game.scene.FindAll("World").size(), 1u);
   dispatcher().Dispatch(EGlobal::WorldDestroy);
@@ -99,6 +100,7 @@ TEST_F(PrefabTest, InstancesCarryTheTemplateNameAndRemovalTakesTheOlderOfTwo) {
 TEST_F(PrefabTest, ARemovalAndANewLoadInOneFrameLeaveOneStage) {
   engine::Ref<engine::GameObject> oldWorld(game.scene.Find("World"));
   engine::Ref<engine::GameObject> oldLevel(game.scene.Find("Level_1F"));
+  const size_t loseListeners = dispatcher().listenerCount(EGlobal::Lose);  // the stage's and others'
   dispatcher().Dispatch(EGlobal::WorldDestroy);
   dispatcher().Dispatch(EGlobal::StageLoad);
 
@@ -122,7 +124,7 @@ TEST_F(PrefabTest, ARemovalAndANewLoadInOneFrameLeaveOneStage) {
   EXPECT_EQ(mediators, 1);
   // The old level's listeners went with it (through its mediator).
   EXPECT_EQ(dispatcher().listenerCount(EGlobal::CheckpointPass), 1u);
-  EXPECT_EQ(dispatcher().listenerCount(EGlobal::Lose), 1u);
+  EXPECT_EQ(dispatcher().listenerCount(EGlobal::Lose), loseListeners);
 }
 
 }  // namespace

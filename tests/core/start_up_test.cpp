@@ -24,9 +24,16 @@ TEST(StartUp, RunsOneStartSequenceAndBuildsTheFirstStageInsideTheContextView) {
     game.scene.time().SetDisplayRefreshRate(90);
     MainContextView& view = game.Start(c.debug, ELevels::Level_1F);
     EXPECT_EQ(game.dispatched,
-              (std::vector<std::string>{"ContextEvent.Start", c.startKey, "EGlobal.StageLoad",
+              (std::vector<std::string>{"ContextEvent.Start", c.startKey,
+                                        "EGlobal.PrefabLoad Prefabs/Camera/MainCamera",
+                                        "EGlobal.PrefabLoad Prefabs/Camera/VirtualCameras",
+                                        "EGlobal.PrefabLoad Prefabs/[TouchInput]",
+                                        "EGlobal.StageLoad",
                                         "EGlobal.PrefabLoad Prefabs/World/World",
-                                        "EGlobal.PrefabLoad Prefabs/Levels/Level_1F"}))
+                                        "EGlobal.PrefabLoad Prefabs/Levels/Level_1F",
+                                        "EGlobal.PrefabLoad Prefabs/Characters/Player_stickman",
+                                        "EGlobal.PrefabLoad Prefabs/Cord/CordSolver",
+                                        "EGlobal.PrefabLoad Prefabs/Cord/Ropes/CordRope"}))
         << c.startKey;
     EXPECT_EQ(game.Dispatched(c.otherKey), 0);
     EXPECT_EQ(game.log.Errors(), 0) << c.startKey;
@@ -159,7 +166,8 @@ TEST(StartUp, EachStageLoadStepSeesTheEntriesOfTheEarlierOnes) {
   game.dispatcher().Dispatch(EGlobal::WorldDestroy);
   game.dispatcher().Dispatch(EGlobal::StageLoad);
   EXPECT_EQ(probe.keys,
-            (std::vector<std::string>{"WorldView", "Level", "CurrentLevel", "LevelView"}));
+            (std::vector<std::string>{"WorldView", "Level", "CurrentLevel", "LevelView",
+                                      "PlayerCharacterView", "CordSolverView"}));
   EXPECT_EQ(probe.level, game.scene.Find("Level_1F")->GetComponent<LevelView>());
   game.dispatcher().RemoveListener(EGlobal::StageLoad, &probe, &Probe::On);
 }

@@ -65,7 +65,9 @@ TEST(LevelSelection, AMissingLevelTemplateIsAnErrorAndLeavesNoLevelView) {
   TestGame game;
   game.Start(true, ELevels::None);
   EXPECT_EQ(game.log.Errors("Resources.Load Prefabs/Levels/None = NULL"), 1);
-  EXPECT_EQ(game.log.Errors(), 1);
+  // The character's step, next, finds no level to stand on and ends the load.
+  EXPECT_EQ(game.log.Errors("model dictionary: no 'LevelView'"), 1);
+  EXPECT_EQ(game.log.Errors(), 2);
   EXPECT_NE(game.scene.Find("World"), nullptr);
   game.Tick(3);  // the game goes on without a level
 }

@@ -1,8 +1,37 @@
-#include "platform/host/host.h"
-
+// The headless host: frames as fast as possible, pictures on request.
+//
+// Pictures are the only reason a headless run touches GL. The offscreen
+// context and the renderer are made when Run starts, after the start-up,
+// and only if pictures were asked for, so the plain headless run needs no
+// GL driver at all. Frames are rendered only when a picture is due; the
+// renderer keeps no state between frames that would make a skipped frame
+// show. A picture that cannot be made or written is an error line and a
+// failed exit status, never a crash; the frames still run to the end, so
+// the rest of the run (a trace, say) is not lost.
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/host/host.h"
+#include "platform/render/render.h"
 
 namespace engine {
+
+namespace {
+constexpr int kMaxPictureSide = 8192;  // pixels, as the offscreen context allows
+}  // namespace
+
+std::string PictureSettings::Check() const {
+  if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) {
+    return "picture size must be 1..8192 pixels on each side, got " + std::to_string(width) + "x" +
+           std::to_string(height);
+  }
+  if (everyFrames < 0) {
+    return "pictures every K frames needs K of 1 or more, got " + std::to_string(everyFrames);
+  }
+  if (everyFrames > 0 && sequenceDir.empty()) return "pictures every K frames need a folder";
+  return {};
+}
 
 std::string HeadlessSettings::Check() const {
   if (frames < 0) return "frames must be 0 or more, got " + std::to_string(frames);
@@ -12,7 +41,7 @@ std::string HeadlessSettings::Check() const {
   if (displayRefreshRate <= 0) {
     return "display refresh rate must be positive, got " + std::to_string(displayRefreshRate);
   }
-  return {};
+  return pictures.Check();
 }
 
 std::unique_ptr<HeadlessHost> HeadlessHost::Create(const HeadlessSettings& settings,
@@ -26,11 +55,59 @@ std::unique_ptr<HeadlessHost> HeadlessHost::Create(const HeadlessSettings& setti
 }
 
 int HeadlessHost::Run(Scene& scene) {
+  const PictureSettings& pictures = settings_.pictures;
+  std::unique_ptr<HeadlessContext> context;
+  std::unique_ptr<Renderer> renderer;
+  bool failed = false;
+  if (pictures.wanted()) {
+    std::string error;
+    context = HeadlessContext::Create({pictures.width, pictures.height, 4}, error);
+    if (context) {
+      RendererSettings rendererSettings;
+      rendererSettings.assetsRoot = pictures.assetsRoot;
+      renderer = Renderer::Create(rendererSettings, error);
+    }
+    if (!renderer) {
+      scene.log().Error("headless pictures: no offscreen renderer: " + error);
+      failed = true;
+      context.reset();
+    }
+    if (renderer && pictures.everyFrames > 0) {
+      std::error_code ec;
+      std::filesystem::create_directories(pictures.sequenceDir, ec);
+      if (ec) {
+        scene.log().Error("headless pictures: cannot make the folder '" + pictures.sequenceDir +
+                          "': " + ec.message());
+        failed = true;
+      }
+    }
+  }
+  auto take = [&](const std::string& path) {
+    if (!renderer) return;
+    context->RenderFrame(*renderer, scene);
+    std::string error;
+    if (context->SavePng(path, error)) {
+      ++picturesWritten_;
+    } else {
+      scene.log().Error("headless pictures: " + error);
+      failed = true;
+    }
+  };
+
   for (int i = 0; i < settings_.frames; ++i) {
     scene.Tick(settings_.frameTime);
     ++framesRun_;
+    if (pictures.everyFrames > 0 && framesRun_ % pictures.everyFrames == 0) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%06d.png", framesRun_);
+      take((std::filesystem::path(pictures.sequenceDir) / name).string());
+    }
   }
-  return 0;
+  if (!pictures.screenshotPath.empty()) take(pictures.screenshotPath);
+  if (context) context->MakeCurrent();  // the renderer goes while its context is current
+  renderer.reset();
+  context.reset();
+  return failed ? 1 : 0;
 }
 
 }  // namespace engine

@@ -8,14 +8,32 @@
 //
 // The headless host has no window: it runs a fixed number of frames of a
 // fixed real frame time each, as fast as it can, and reports a fixed refresh
-// rate. Build it from HeadlessSettings; bad settings are refused at creation
-// with a message that names the value.
+// rate. It makes no GL context unless it is asked for pictures: then it
+// renders offscreen (EGL surfaceless, through render's HeadlessContext), so
+// pictures need no display. Build it from HeadlessSettings; bad settings
+// are refused at creation with a message that names the value.
+//
+// The desktop host opens a GLFW window (portrait 540 x 960 by default,
+// resizable) with an OpenGL ES 3.0 context and draws every frame into it.
+// It reports the display's refresh rate, honours the scene's vertical sync
+// count and target frame rate (Time), and turns the desktop into touches
+// through engine::Input:
+//   left mouse button   finger 0: press, drag and release become began,
+//                       moved (stationary while held still) and ended;
+//                       losing the window's focus while pressed cancels it
+//   arrow keys, W A S D a quick scripted swipe (ScriptedSwipe) up, left,
+//                       down or right on a finger of its own (1 and up), so
+//                       keys and fingers go the same path
+//   Escape              closes the window; Run returns 0
+// Positions are framebuffer pixels, y up; the screen's density is the
+// monitor's (96 dpi when the monitor does not say).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/input/input.h"
 #include "platform/scene/scene.h"
 
 namespace engine {
@@ -35,10 +53,30 @@ class Host {
   virtual int Run(Scene& scene) = 0;
 };
 
+/// Pictures a headless run takes, rendered offscreen.
+struct PictureSettings {
+  /// A PNG of the state after the last frame; empty for none.
+  std::string screenshotPath;
+  /// Every `everyFrames` frames (frames K, 2K, ...) a PNG named
+  /// frame_NNNNNN.png (the frame count) in `sequenceDir`, which is made if
+  /// missing. 0 for none.
+  int everyFrames = 0;
+  std::string sequenceDir;
+  int width = 540;   // pixels, 1..8192
+  int height = 960;  // pixels, 1..8192
+  /// Where the renderer finds its font (the assets folder).
+  std::string assetsRoot;
+
+  bool wanted() const { return !screenshotPath.empty() || everyFrames > 0; }
+  /// Why these settings cannot be used, or empty when they can.
+  std::string Check() const;
+};
+
 struct HeadlessSettings {
   int frames = 60;              // frames to run, >= 0
   float frameTime = 1.0f / 60;  // real seconds per frame, > 0 and finite
   int displayRefreshRate = 60;  // Hz reported to the game, > 0
+  PictureSettings pictures;     // none by default: no GL at all
 
   /// Why these settings cannot be used, or empty when they can.
   std::string Check() const;
@@ -52,15 +90,95 @@ class HeadlessHost final : public Host {
 
   std::string_view name() const override { return "headless"; }
   int displayRefreshRate() const override { return settings_.displayRefreshRate; }
-  /// Runs settings.frames frames of settings.frameTime each; returns 0.
+  /// Runs settings.frames frames of settings.frameTime each; returns 0, or
+  /// 1 when pictures were asked for and one could not be made or written
+  /// (the reason is an error line in the scene's log; the frames still run).
   int Run(Scene& scene) override;
 
   const HeadlessSettings& settings() const { return settings_; }
   int framesRun() const { return framesRun_; }
+  /// Pictures written by the last Run.
+  int picturesWritten() const { return picturesWritten_; }
 
  private:
   explicit HeadlessHost(const HeadlessSettings& settings) : settings_(settings) {}
   HeadlessSettings settings_;
+  int framesRun_ = 0;
+  int picturesWritten_ = 0;
+};
+
+/// The desktop's mouse and swipe keys as touches on an Input (see above).
+/// The desktop host feeds it from its window; it needs no window itself.
+class DesktopTouchSource {
+ public:
+  static constexpr int32_t kMouseFinger = 0;
+  static constexpr int32_t kFirstKeyFinger = 1;
+  static constexpr int32_t kKeyFingers = 16;  // key swipes that may be in flight at once
+
+  explicit DesktopTouchSource(Input& input) : input_(input) {}
+
+  /// The left button went down or up at `pixels` (framebuffer pixels, y up).
+  void MouseButton(bool pressed, Vec2 pixels);
+  /// The cursor moved; a touch only while the button is down.
+  void MouseMoved(Vec2 pixels);
+  /// The window lost the focus: a pressed button is cancelled.
+  void FocusLost();
+  /// A swipe key was pressed (repeats are not new presses). Returns the
+  /// finger it swipes with, or -1 when all key fingers are busy.
+  int32_t SwipeKey(SwipeDirection direction);
+
+  bool mouseDown() const { return mouseDown_; }
+
+ private:
+  Input& input_;
+  bool mouseDown_ = false;
+  int64_t landingPoll_ = -1;                   // the poll that reports the press
+  int64_t movePoll_ = -1;                      // the poll the last move was queued for
+  int64_t keyFingerFreeAt_[kKeyFingers] = {};  // poll count from which each key finger is free
+};
+
+struct DesktopSettings {
+  int width = 540;   // window size, screen coordinates, 64..8192
+  int height = 960;  // window size, screen coordinates, 64..8192
+  std::string title = "Lashline";
+  bool resizable = true;
+  /// Where the renderer finds its font (the assets folder).
+  std::string assetsRoot;
+  /// Frames to run before Run returns by itself; 0 runs until the window
+  /// closes (used by tests under a virtual display).
+  int maxFrames = 0;
+
+  std::string Check() const;
+};
+
+class DesktopHost final : public Host {
+ public:
+  /// Whether a desktop window can be opened: a display is named in the
+  /// environment (DISPLAY or WAYLAND_DISPLAY), GLFW was built in and it
+  /// can reach the display. `why` tells what is missing.
+  static bool DisplayAvailable(std::string* why = nullptr);
+  /// Opens the window with its GL context and renderer. Null (and `error`)
+  /// for bad settings, no display, no OpenGL ES 3.0 context or a renderer
+  /// that cannot start.
+  static std::unique_ptr<DesktopHost> Create(const DesktopSettings& settings,
+                                             std::string* error = nullptr);
+  ~DesktopHost() override;
+
+  std::string_view name() const override { return "desktop"; }
+  int displayRefreshRate() const override;
+  /// Also hands the scene's Input the window's size and density and the
+  /// mouse and keys, and draws the scene every frame.
+  void Attach(Scene& scene) override;
+  /// Frames until the window closes (or maxFrames); returns 0.
+  int Run(Scene& scene) override;
+
+  int framesRun() const { return framesRun_; }
+
+  struct Window;  // the GLFW side, inside the module
+
+ private:
+  DesktopHost();
+  std::unique_ptr<Window> window_;
   int framesRun_ = 0;
 };
 

@@ -50,11 +50,11 @@ TEST(HeadlessHost, DefaultsToSixtyFramesASecondAndRefusesBadSettings) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<Case> cases = {
-      {"negative frames", {-1, 1.0f / 60, 60}, "frames"},
-      {"zero frame time", {10, 0.0f, 60}, "frame time"},
-      {"NaN frame time", {10, nan, 60}, "frame time"},
-      {"endless frame time", {10, inf, 60}, "frame time"},
-      {"no refresh rate", {10, 1.0f / 60, 0}, "refresh rate"},
+      {"negative frames", {-1, 1.0f / 60, 60, {}}, "frames"},
+      {"zero frame time", {10, 0.0f, 60, {}}, "frame time"},
+      {"NaN frame time", {10, nan, 60, {}}, "frame time"},
+      {"endless frame time", {10, inf, 60, {}}, "frame time"},
+      {"no refresh rate", {10, 1.0f / 60, 0, {}}, "refresh rate"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -1,0 +1,137 @@
+// One frame of the largest level, as the player sees it: the game started
+// with that level forced, the run started with a swipe up and a second and
+// a half of it played (the runner shot looking down the course), then
+//   LargestLevelBuildAndSubmit   CPU time of the main thread to build and
+//                                submit one frame (Render + glFlush; the GL
+//                                finishes outside the measured time),
+//   LargestLevelFrame            a whole game frame: Tick (physics, rope,
+//                                animation, camera brain) plus the render,
+// with draw calls, meshes drawn and culled per frame as counters. The
+// largest level is the template with the most objects.
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/game_types.h"
+#include "core/main_context_view.h"
+#include "platform/input/input.h"
+#include "platform/publisher/publisher.h"
+#include "platform/render/render.h"
+#include "platform/resources/resources.h"
+#include "platform/settings/settings.h"
+
+namespace {
+
+struct LargestLevel {
+  std::unique_ptr<engine::HeadlessContext> context;
+  std::unique_ptr<engine::Renderer> renderer;
+  std::unique_ptr<engine::Scene> scene;
+  std::string name, error;
+
+  LargestLevel() {
+    context = engine::HeadlessContext::Create({540, 960, 4}, error);
+    if (!context) return;
+    engine::RendererSettings settings;
+    settings.assetsRoot = LASHLINE_BENCH_ASSETS;
+    renderer = engine::Renderer::Create(settings, error);
+    if (!renderer) return;
+
+    scene = std::make_unique<engine::Scene>();
+    scene->log().SetEchoToStderr(false);
+    engine::TypeRegistry& types = scene->Module<engine::TypeRegistry>();
+    RegisterGameTypes(types);
+    scene->Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
+    scene->SetModule(std::make_unique<engine::Settings>(
+        *scene, std::make_unique<engine::MemorySettingsStore>()));
+    engine::Resources& resources = scene->Module<engine::Resources>();
+    resources.SetRoot(LASHLINE_BENCH_ASSETS);
+    RegisterGameAssetLoaders(resources);
+
+    const engine::EnumInfo* levels = types.FindEnum("ELevels");
+    size_t most = 0;
+    int32_t chosen = 0;
+    for (const auto& [member, value] : levels->members) {
+      auto level = resources.Exists("Prefabs/Levels/" + member)
+                       ? resources.LoadTemplate("Prefabs/Levels/" + member)
+                       : nullptr;
+      if (level && level->objectCount() > most) {
+        most = level->objectCount();
+        chosen = value;
+        name = member;
+      }
+    }
+    engine::GameObject* root = nullptr;
+    {
+      engine::Scene::Construction holdBack(*scene);
+      root = resources.Instantiate("Scenes/Main", nullptr);
+    }
+    if (!root) {
+      error = "no start scene";
+      renderer.reset();
+      return;
+    }
+    auto* view = root->GetComponent<MainContextView>();
+    view->debug = true;
+    view->level = static_cast<ELevels>(chosen);
+    scene->Awaken(*root);
+    // The first swipe up starts the run; a second later the runner shot
+    // looks down the course, which is the view most frames show.
+    scene->Tick(1.0f / 60);
+    scene->Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
+    for (int i = 0; i < 90; ++i) scene->Tick(1.0f / 60);
+  }
+};
+
+LargestLevel& Shared() {
+  static LargestLevel level;
+  return level;
+}
+
+void Report(benchmark::State& state, const LargestLevel& l) {
+  const engine::RenderStats& stats = l.renderer->stats();
+  state.counters["draw_calls"] = stats.drawCalls;
+  state.counters["meshes_drawn"] = stats.meshesDrawn;
+  state.counters["meshes_culled"] = stats.meshesCulled;
+  state.SetLabel(l.name);
+}
+
+void LargestLevelBuildAndSubmit(benchmark::State& state) {
+  LargestLevel& l = Shared();
+  if (!l.renderer) {
+    state.SkipWithError(l.error.c_str());
+    return;
+  }
+  l.context->MakeCurrent();
+  for (auto _ : state) {
+    l.renderer->Render(*l.scene, l.context->width(), l.context->height());
+    glFlush();
+    state.PauseTiming();
+    glFinish();
+    state.ResumeTiming();
+  }
+  Report(state, l);
+}
+BENCHMARK(LargestLevelBuildAndSubmit)->Unit(benchmark::kMicrosecond);
+
+void LargestLevelFrame(benchmark::State& state) {
+  LargestLevel& l = Shared();
+  if (!l.renderer) {
+    state.SkipWithError(l.error.c_str());
+    return;
+  }
+  l.context->MakeCurrent();
+  for (auto _ : state) {
+    l.scene->Tick(1.0f / 60);
+    l.renderer->Render(*l.scene, l.context->width(), l.context->height());
+    glFlush();
+    state.PauseTiming();
+    glFinish();
+    state.ResumeTiming();
+  }
+  Report(state, l);
+}
+BENCHMARK(LargestLevelFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

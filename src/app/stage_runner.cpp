@@ -1,0 +1,134 @@
+// The runner follows a stage through the dispatches it makes: the level
+// template's load starts it (LevelCurrentGetCommand has stored the count of
+// levels won by then, so the number shown to the player is that count + 1),
+// the first Win or Lose gives its result, the pop-up show key says the
+// result screen is up. Pressing waits for the next frame: the show key is
+// reported at the start of its own dispatch, before the pop-up exists.
+#include "app/stage_runner.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "core/main_context_view.h"
+#include "core/prefab_load_model.h"
+#include "platform/settings/settings.h"
+
+namespace {
+
+constexpr std::string_view kLevelPathPrefix = "Prefabs/Levels/";
+constexpr const char* kLevelKey = "level";
+
+bool Is(const engine::ioc::EventRecord& record, EGlobal key) {
+  return record.key() == engine::ioc::EventKey(key);
+}
+
+}  // namespace
+
+StageRunner::StageRunner(engine::Scene& scene, Settings settings)
+    : scene_(scene), settings_(settings) {
+  observerId_ = scene.Module<engine::ioc::DispatchObservers>().Add(
+      [this](const engine::ioc::EventRecord& record) { Observe(record); });
+  hookId_ = scene.AddFrameHook(
+      engine::FramePhase::Input, [this] { Step(); }, kHookOrder);
+  RestartClock();
+}
+
+StageRunner::~StageRunner() {
+  if (auto* observers = scene_.FindModule<engine::ioc::DispatchObservers>())
+    observers->Remove(observerId_);
+  scene_.RemoveFrameHook(hookId_);
+}
+
+bool StageRunner::allWon() const {
+  if (settings_.stages <= 0 || static_cast<int>(results_.size()) != settings_.stages) return false;
+  for (const StageResult& r : results_)
+    if (r.outcome != Outcome::Won) return false;
+  return true;
+}
+
+const char* StageRunner::OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Won:
+      return "won";
+    case Outcome::Lost:
+      return "lost";
+    case Outcome::TimedOut:
+      return "timed out";
+  }
+  return "?";
+}
+
+std::string StageRunner::Describe(const StageResult& result) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f s", result.seconds);
+  return "level " + std::to_string(result.number) + "  " + result.levelTemplate + "  " +
+         OutcomeName(result.outcome) + "  " + seconds;
+}
+
+void StageRunner::Observe(const engine::ioc::EventRecord& record) {
+  if (finished_) return;
+  if (Is(record, EGlobal::PrefabLoad)) {
+    const auto* model = std::any_cast<PrefabLoadModel>(&record.payload());
+    if (!model || model->Path().rfind(kLevelPathPrefix, 0) != 0) return;
+    current_ = StageResult();
+    current_.levelTemplate = model->Path().substr(kLevelPathPrefix.size());
+    const auto* settings = scene_.FindModule<engine::Settings>();
+    current_.number = (settings ? settings->GetInt(kLevelKey, 0) : 0) + 1;
+    RestartClock();
+    phase_ = Phase::Playing;
+  } else if (phase_ == Phase::Playing && (Is(record, EGlobal::Win) || Is(record, EGlobal::Lose))) {
+    End(Is(record, EGlobal::Win) ? Outcome::Won : Outcome::Lost);
+  } else if (phase_ == Phase::WaitingForPopUp && Is(record, EGlobal::UIWinPopUpShow)) {
+    hideKey_ = EGlobal::UIWinPopUpHide;
+    phase_ = Phase::PressPopUp;
+  } else if (phase_ == Phase::WaitingForPopUp && Is(record, EGlobal::UILosePopUpShow)) {
+    hideKey_ = EGlobal::UILosePopUpHide;
+    phase_ = Phase::PressPopUp;
+  }
+}
+
+void StageRunner::End(Outcome outcome) {
+  current_.outcome = outcome;
+  current_.seconds = scene_.time().time() - stageStart_;
+  results_.push_back(current_);
+  const bool last = settings_.stages > 0 && static_cast<int>(results_.size()) >= settings_.stages;
+  if (outcome == Outcome::TimedOut || last) finished_ = true;
+  phase_ = finished_ ? Phase::WaitingForStage : Phase::WaitingForPopUp;
+  if (onStageEnd) onStageEnd(results_.back());
+}
+
+void StageRunner::RestartClock() {
+  stageStart_ = scene_.time().time();
+  stageStartFrame_ = scene_.time().frameCount();
+}
+
+void StageRunner::Step() {
+  if (finished_) return;
+  if (phase_ == Phase::PressPopUp) {
+    phase_ = Phase::WaitingForStage;
+    engine::ioc::Injected<engine::ioc::Dispatcher> dispatcher = MainContextView::Dispatcher();
+    if (!dispatcher) {
+      scene_.log().Error("stage runner: no published dispatcher to press the pop-up with");
+      finished_ = true;
+      return;
+    }
+    RestartClock();  // the next stage must load within the limits too
+    dispatcher->Dispatch(EGlobal::WorldDestroy);
+    dispatcher->Dispatch(EGlobal::StageLoad);
+    dispatcher->Dispatch(EGlobal::UIHUDHide);
+    dispatcher->Dispatch(hideKey_);
+    return;
+  }
+  const bool tooLong = scene_.time().time() - stageStart_ > settings_.stageSecondsLimit ||
+                       scene_.time().frameCount() - stageStartFrame_ > settings_.stageFramesLimit;
+  if (!tooLong) return;
+  if (phase_ == Phase::Playing) {
+    End(Outcome::TimedOut);
+  } else {
+    // Nothing would ever come: no stage loaded, or a result without its pop-up.
+    scene_.log().Error(phase_ == Phase::WaitingForPopUp
+                           ? "stage runner: no result pop-up within the stage's limits"
+                           : "stage runner: no stage loaded within the stage's limits");
+    finished_ = true;
+  }
+}

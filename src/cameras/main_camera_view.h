@@ -1,0 +1,16 @@
+// The view on the real camera. The camera is otherwise driven by its brain
+// (the live shot); Init only puts it where a new stage's filming starts.
+#pragma once
+
+#include "core/base_view.h"
+#include "platform/scene/scene.h"
+
+class MainCameraView : public BaseView {
+ public:
+  void OnRegister() override {}
+  void OnRemove() override {}
+
+  /// Puts the camera at the world position and rotation of
+  /// `cameraStartPosition`; a null node changes nothing.
+  void Init(engine::Transform* cameraStartPosition);
+};

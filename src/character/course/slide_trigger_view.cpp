@@ -1,0 +1,38 @@
+#include "character/course/slide_trigger_view.h"
+
+#include "character/character_view.h"
+#include "core/e_global.h"
+#include "input/player_controller_view.h"
+
+void SlideTriggerView::OnRegister() {
+  if (dispatcher)
+    dispatcher->AddListener(EGlobal::PlayerSlide, this, &SlideTriggerView::OnPlayerSlide);
+}
+
+void SlideTriggerView::OnRemove() {
+  if (dispatcher)
+    dispatcher->RemoveListener(EGlobal::PlayerSlide, this, &SlideTriggerView::OnPlayerSlide);
+}
+
+void SlideTriggerView::OnPlayerSlide() {
+  if (playerController && dispatcher) dispatcher->Dispatch(EGlobal::SlideCameraEnable);
+}
+
+void SlideTriggerView::OnTriggerEnter(engine::Collider& other) {
+  CharacterView* character = other.gameObject().GetComponent<CharacterView>();
+  if (!character) return;
+  playerController = other.gameObject().GetComponent<PlayerControllerView>();
+  if (character->CharacterState() != ECharacterState::Slide) return;
+  OnPlayerSlide();
+  character->SetCantStand();
+}
+
+void SlideTriggerView::OnTriggerExit(engine::Collider& other) {
+  CharacterView* character = other.gameObject().GetComponent<CharacterView>();
+  if (!character) return;
+  character->SetCanStand();
+  if (character->CharacterState() != ECharacterState::Slide) return;
+  if (playerController && dispatcher) dispatcher->Dispatch(EGlobal::SecondaryCamerasDisable);
+  character->Run();
+  playerController = nullptr;
+}

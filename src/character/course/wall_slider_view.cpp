@@ -1,0 +1,14 @@
+#include "character/course/wall_slider_view.h"
+
+#include "character/character_view.h"
+#include "core/e_global.h"
+#include "input/player_controller_view.h"
+
+void WallSliderView::OnCollisionEnter(const engine::Collision& collision) {
+  if (!collision.gameObject) return;
+  CharacterView* character = collision.gameObject->GetComponent<CharacterView>();
+  if (!character) return;
+  character->WallDeath();
+  if (collision.gameObject->GetComponent<PlayerControllerView>() && dispatcher)
+    dispatcher->Dispatch(EGlobal::Lose);
+}

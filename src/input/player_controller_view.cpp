@@ -1,0 +1,153 @@
+// The controller is a set of dispatcher listeners whose presence is its
+// state: waiting (only SwipeUp -> InitInputs), running (the four swipe
+// actions) and gated (some of them). The dispatcher keeps every listener
+// once and calls only the listeners that were in place when a dispatch
+// began, so the SwipeUp that runs InitInputs is not also a WhipUp, and the
+// enable and disable operations may be repeated in any order.
+//
+// A controller on an object without a CharacterView (bad content, or a test
+// body) logs it once at registration; its swipe actions then only report the
+// tutorial step.
+#include "input/player_controller_view.h"
+
+#include "character/character_view.h"
+#include "character/e_rope_wrap_direction.h"
+#include "core/e_global.h"
+#include "input/e_input.h"
+#include "platform/haptics/haptics.h"
+#include "services/ianalytics_service.h"
+#include "services/ihaptics_service.h"
+
+void PlayerControllerView::OnRegister() {
+  characterView = engine::Ref<CharacterView>(GetComponent<CharacterView>());
+  if (dispatcher) {
+    dispatcher->AddListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
+    dispatcher->AddListener(EInput::PlayerInputEnable, this, &PlayerControllerView::InputEnable);
+    dispatcher->AddListener(EInput::PlayerInputDisable, this, &PlayerControllerView::InputDisable);
+    dispatcher->AddListener(EInput::PlayerInputSwipUpEnable, this,
+                            &PlayerControllerView::InputEnableSwipeUp);
+    dispatcher->AddListener(EInput::PlayerInputSwipDownEnable, this,
+                            &PlayerControllerView::InputEnableSwipeDown);
+    dispatcher->AddListener(EInput::PlayerInputSwipLeftEnable, this,
+                            &PlayerControllerView::InputEnableSwipeLeft);
+    dispatcher->AddListener(EInput::PlayerInputSwipRightEnable, this,
+                            &PlayerControllerView::InputEnableSwipeRight);
+  }
+  if (!characterView) {
+    scene().log().Error("PlayerControllerView on '" + gameObject().name() +
+                        "': no CharacterView on the same object; swipes move nothing");
+    return;
+  }
+  // The hooks hold a checked handle: a controller removed before its
+  // character leaves hooks that do nothing.
+  const engine::Ref<PlayerControllerView> self(this);
+  auto hook = [self](void (PlayerControllerView::*method)()) {
+    return [self, method] {
+      if (PlayerControllerView* controller = self.Get()) (controller->*method)();
+    };
+  };
+  characterView->InitController(
+      hook(&PlayerControllerView::OnWhip), hook(&PlayerControllerView::OnSlide),
+      hook(&PlayerControllerView::OnLand), hook(&PlayerControllerView::OnSlideCamera));
+}
+
+void PlayerControllerView::OnRemove() {
+  InputDisable();
+  if (!dispatcher) return;
+  dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
+  dispatcher->RemoveListener(EInput::PlayerInputEnable, this, &PlayerControllerView::InputEnable);
+  dispatcher->RemoveListener(EInput::PlayerInputDisable, this, &PlayerControllerView::InputDisable);
+  dispatcher->RemoveListener(EInput::PlayerInputSwipUpEnable, this,
+                             &PlayerControllerView::InputEnableSwipeUp);
+  dispatcher->RemoveListener(EInput::PlayerInputSwipDownEnable, this,
+                             &PlayerControllerView::InputEnableSwipeDown);
+  dispatcher->RemoveListener(EInput::PlayerInputSwipLeftEnable, this,
+                             &PlayerControllerView::InputEnableSwipeLeft);
+  dispatcher->RemoveListener(EInput::PlayerInputSwipRightEnable, this,
+                             &PlayerControllerView::InputEnableSwipeRight);
+}
+
+void PlayerControllerView::InitInputs() {
+  if (analyticsService) analyticsService->LevelStartEvent();
+  if (!dispatcher) return;
+  dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
+  InputEnable();
+  dispatcher->Dispatch(EGlobal::Start);
+}
+
+void PlayerControllerView::InputEnable() {
+  InputEnableSwipeUp();
+  InputEnableSwipeDown();
+  InputEnableSwipeLeft();
+  InputEnableSwipeRight();
+}
+
+void PlayerControllerView::InputDisable() {
+  if (!dispatcher) return;
+  dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::WhipUp);
+  dispatcher->RemoveListener(EGlobal::SwipeDown, this, &PlayerControllerView::Slide);
+  dispatcher->RemoveListener(EGlobal::SwipeLeft, this, &PlayerControllerView::WhipLeft);
+  dispatcher->RemoveListener(EGlobal::SwipeRight, this, &PlayerControllerView::WhipRight);
+}
+
+void PlayerControllerView::InputEnableSwipeUp() {
+  if (dispatcher) dispatcher->AddListener(EGlobal::SwipeUp, this, &PlayerControllerView::WhipUp);
+}
+
+void PlayerControllerView::InputEnableSwipeDown() {
+  if (dispatcher) dispatcher->AddListener(EGlobal::SwipeDown, this, &PlayerControllerView::Slide);
+}
+
+void PlayerControllerView::InputEnableSwipeLeft() {
+  if (dispatcher)
+    dispatcher->AddListener(EGlobal::SwipeLeft, this, &PlayerControllerView::WhipLeft);
+}
+
+void PlayerControllerView::InputEnableSwipeRight() {
+  if (dispatcher)
+    dispatcher->AddListener(EGlobal::SwipeRight, this, &PlayerControllerView::WhipRight);
+}
+
+void PlayerControllerView::WhipUp() {
+  if (characterView) characterView->Whip(ERopeWrapDirection::Up);
+  StepPassed();
+}
+
+void PlayerControllerView::WhipLeft() {
+  if (characterView) characterView->Whip(ERopeWrapDirection::Left);
+  StepPassed();
+}
+
+void PlayerControllerView::WhipRight() {
+  if (characterView) characterView->Whip(ERopeWrapDirection::Right);
+  StepPassed();
+}
+
+void PlayerControllerView::Slide() {
+  if (characterView) characterView->Slide();
+  StepPassed();
+}
+
+void PlayerControllerView::OnWhip() {
+  MediumHaptic();
+}
+
+void PlayerControllerView::OnSlide() {
+  MediumHaptic();
+}
+
+void PlayerControllerView::OnLand() {
+  MediumHaptic();
+}
+
+void PlayerControllerView::OnSlideCamera() {
+  if (dispatcher) dispatcher->Dispatch(EGlobal::PlayerSlide);
+}
+
+void PlayerControllerView::StepPassed() {
+  if (dispatcher) dispatcher->Dispatch(EGlobal::TutorialStepPass);
+}
+
+void PlayerControllerView::MediumHaptic() {
+  if (hapticsService) hapticsService->Haptic(engine::HapticKind::MediumImpact);
+}

@@ -1,0 +1,13 @@
+#include "level/death_trigger_view.h"
+
+#include "character/character_view.h"
+#include "core/e_global.h"
+#include "input/player_controller_view.h"
+
+void DeathTriggerView::OnTriggerEnter(engine::Collider& other) {
+  CharacterView* character = other.gameObject().GetComponent<CharacterView>();
+  if (!character || character->CharacterState() == ECharacterState::Jump) return;
+  character->FallDeath();
+  if (other.gameObject().GetComponent<PlayerControllerView>() && dispatcher)
+    dispatcher->Dispatch(EGlobal::Lose);
+}

@@ -1,0 +1,108 @@
+// CameraBrain: films the live shot through the real camera.
+//
+// Problem: shots are switched by game events at any moment, several may be
+// on at once, and a change must never jump the picture. Approach: each
+// LateUpdate the brain moves the shots that are on, picks the live one by
+// priority (ties to the one switched on last) and, when the pick changes,
+// blends from what the camera showed at that moment. If the previous shot
+// is still on, the blend starts from it and keeps following it (a smooth
+// hand-over between two moving shots); if it went off, or a blend was
+// interrupted, it starts from a snapshot of the camera. With no shot on the
+// camera is left alone, so game code can place it (the start pose of a
+// stage) and the next shot blends in from there.
+//
+// Blending position and rotation separately fails for shots that face each
+// other across the character (behind it, then in front of it): half way,
+// the camera would look at the sky. Shots that aim at something therefore
+// blend their aim points too, and the blended camera looks at the blended
+// aim; only a pose without an aim (the camera where code put it) turns the
+// short way round.
+#include <algorithm>
+
+#include "platform/cameras/cameras.h"
+
+namespace engine {
+
+float CameraBrain::blendProgress() const {
+  if (!blending_ || !(blendTime_ > 0)) return 1;
+  return std::clamp(blendElapsed_ / blendTime_, 0.0f, 1.0f);
+}
+
+ShotPose CameraBrain::CurrentPose() const {
+  ShotPose p;
+  p.position = transform().position();
+  p.rotation = transform().rotation();
+  if (const Camera* camera = GetComponent<Camera>()) p.fieldOfView = camera->fieldOfView;
+  if (shown_.hasAim && p.position == shown_.position && p.rotation == shown_.rotation) {
+    p.hasAim = true;
+    p.aim = shown_.aim;
+  }
+  return p;
+}
+
+void CameraBrain::Apply(const ShotPose& pose, const VirtualCamera& lensOf) {
+  shown_ = pose;
+  transform().SetPositionAndRotation(pose.position, pose.rotation);
+  shown_.position = transform().position();  // as stored, so CurrentPose can compare
+  shown_.rotation = transform().rotation();
+  if (Camera* camera = GetComponent<Camera>()) {
+    camera->fieldOfView = pose.fieldOfView;
+    camera->nearClipPlane = lensOf.nearClipPlane;
+    camera->farClipPlane = lensOf.farClipPlane;
+  }
+}
+
+void CameraBrain::LateUpdate() {
+  const Time& time = scene().time();
+  const float deltaTime = ignoreTimeScale ? time.unscaledDeltaTime() : time.deltaTime();
+
+  VirtualCamera* next = nullptr;
+  if (ShotRegistry* registry = scene().FindModule<ShotRegistry>()) {
+    for (VirtualCamera* shot : registry->shotsOn()) shot->UpdatePose(deltaTime);
+    next = registry->PickLive();
+  }
+
+  if (next != live_.Get()) {
+    VirtualCamera* previous = live_.Get();
+    fromPose_ = CurrentPose();
+    from_ = previous && previous->isOn() && !blending_ ? Ref<VirtualCamera>(previous) : nullptr;
+    live_ = next;
+    blending_ = false;
+    if (next) {
+      if (previous && previous->blendOutTime >= 0) {
+        blendTime_ = previous->blendOutTime;
+      } else {
+        blendTime_ = next->blendInTime >= 0 ? next->blendInTime : defaultBlendTime;
+      }
+      blendStyle_ = defaultBlendStyle;
+      blendElapsed_ = 0;
+      blending_ = blendStyle_ != BlendStyle::Cut && blendTime_ > 0;
+    }
+  }
+
+  VirtualCamera* shot = live_.Get();
+  if (!shot) return;  // nothing on: the camera holds
+  ShotPose pose = shot->pose();
+  if (blending_) {
+    blendElapsed_ += deltaTime;
+    if (VirtualCamera* from = from_.Get(); from && from->isOn()) {
+      fromPose_ = from->pose();
+    } else {
+      from_.Reset();
+    }
+    const float u = std::clamp(blendElapsed_ / blendTime_, 0.0f, 1.0f);
+    const float weight = blendStyle_ == BlendStyle::Linear ? u : u * u * (3 - 2 * u);
+    pose = ShotPose::Lerp(fromPose_, pose, weight);
+    if (u >= 1) {
+      blending_ = false;
+      from_.Reset();
+    }
+  }
+  Apply(pose, *shot);
+}
+
+void CameraLook::Awake() {
+  if (settings) scene().Module<RenderSettings>() = *settings;
+}
+
+}  // namespace engine

@@ -1,0 +1,145 @@
+// Smoke test of the picture: every level, built as the executable builds
+// it and filmed through the camera rig, rendered offscreen (EGL, no
+// display). A frame must not be blank and the character must be on it.
+//
+// Not covered here: a frame under a pop-up differing from one without,
+// which waits for the result pop-ups of the user interface.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_types.h"
+#include "core/main_context_view.h"
+#include "level/e_levels.h"
+#include "platform/publisher/publisher.h"
+#include "platform/render/render.h"
+#include "platform/resources/resources.h"
+#include "platform/settings/settings.h"
+
+namespace {
+
+constexpr int kWidth = 270, kHeight = 480;  // pixels: a phone's shape, small enough to be quick
+
+std::string Assets() {
+  const char* root = std::getenv("LASHLINE_ASSETS");
+  return root && *root ? root : "assets";
+}
+
+struct Gl {
+  std::unique_ptr<engine::HeadlessContext> context;
+  std::unique_ptr<engine::Renderer> renderer;
+  std::string error;
+  static Gl& Get() {
+    static Gl gl = [] {
+      Gl made;
+      made.context = engine::HeadlessContext::Create({kWidth, kHeight, 4}, made.error);
+      if (made.context) {
+        engine::RendererSettings settings;
+        settings.assetsRoot = Assets();
+        made.renderer = engine::Renderer::Create(settings, made.error);
+      }
+      return made;
+    }();
+    return gl;
+  }
+};
+
+/// The game with level `level` forced, as `lashline --headless --level` runs it.
+struct Game {
+  explicit Game(ELevels level) {
+    scene.log().SetEchoToStderr(false);
+    RegisterGameTypes(scene.Module<engine::TypeRegistry>());
+    scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
+    scene.SetModule(
+        std::make_unique<engine::Settings>(scene, std::make_unique<engine::MemorySettingsStore>()));
+    engine::Resources& resources = scene.Module<engine::Resources>();
+    resources.SetRoot(Assets());
+    RegisterGameAssetLoaders(resources);
+    engine::GameObject* root = nullptr;
+    {
+      engine::Scene::Construction holdBack(scene);
+      root = resources.Instantiate("Scenes/Main", nullptr);
+    }
+    if (!root) return;
+    if (auto* view = root->GetComponent<MainContextView>()) {
+      view->debug = true;
+      view->level = level;
+    }
+    scene.Awaken(*root);
+  }
+  engine::Scene scene;
+  engine::LogCapture log{scene.log()};
+};
+
+struct LevelPicture : ::testing::TestWithParam<const char*> {};
+
+TEST_P(LevelPicture, IsNotBlankAndShowsTheCharacter) {
+  Gl& gl = Gl::Get();
+  ASSERT_TRUE(gl.renderer) << gl.error;
+  const std::string name = GetParam();
+  ELevels level = ELevels::None;
+  {
+    engine::TypeRegistry types;
+    RegisterGameTypes(types);
+    int32_t value = 0;
+    ASSERT_TRUE(types.FindEnum("ELevels")->ValueOf(name, value));
+    level = static_cast<ELevels>(value);
+  }
+  Game game(level);
+  for (int i = 0; i < 40; ++i) game.scene.Tick(1.0f / 60);  // the start shot has blended in
+  ASSERT_NE(game.scene.Find(name), nullptr) << "the level was not built";
+  EXPECT_EQ(game.log.Errors(), 0) << game.log.lines().front().text;
+
+  gl.context->RenderFrame(*gl.renderer, game.scene);
+  const engine::Image image = gl.context->ReadPixels();
+  // More is drawn than the character: the course is in the picture too.
+  engine::GameObject* character = game.scene.Find("Player_stickman");
+  ASSERT_NE(character, nullptr);
+  int characterMeshes = 0;
+  std::vector<engine::Transform*> open{&character->transform()};
+  while (!open.empty()) {
+    engine::Transform* t = open.back();
+    open.pop_back();
+    characterMeshes +=
+        static_cast<int>(t->gameObject().GetComponents<engine::MeshRenderer>().size());
+    for (engine::Transform* child : t->children()) open.push_back(child);
+  }
+  EXPECT_GT(gl.renderer->stats().meshesDrawn, characterMeshes) << "only the character is drawn";
+
+  // Not blank: the picture holds more than the sky's two colours' worth of change.
+  int changes = 0;
+  for (int y = 1; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; x += 3) {
+      const engine::Rgba8 a = image.At(x, y), b = image.At(x, y - 1);
+      changes += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changes, 100) << "hardly anything but sky";
+
+  // The character: on screen, in front of the camera, and drawn there (its
+  // black figure makes dark pixels near where its body is).
+  engine::Camera* camera = engine::Camera::main(game.scene);
+  ASSERT_NE(camera, nullptr);
+  const engine::Vec3 chest = character->transform().position() + engine::Vec3(0, 1.8f, 0);
+  const engine::Vec3 at = camera->WorldToScreenPoint(chest, kWidth, kHeight);
+  ASSERT_GT(at.z, 0) << "behind the camera";
+  ASSERT_TRUE(at.x > 0 && at.x < kWidth && at.y > 0 && at.y < kHeight)
+      << "off screen at " << at.x << ", " << at.y;
+  int dark = 0;
+  for (int dy = -40; dy <= 40; ++dy) {
+    for (int dx = -25; dx <= 25; ++dx) {
+      const engine::Rgba8 p = image.At(int(at.x) + dx, int(at.y) + dy);
+      dark += p.r + p.g + p.b < 150 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(dark, 15) << "no dark figure near the character's place " << at.x << ", " << at.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelPicture,
+                         ::testing::Values("Level_1F", "Level_2F", "Level_3F", "Level_4F",
+                                           "Level_5F", "Level_1"));
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "input/input_swipe_service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core_types.h"
+#include "core/e_global.h"
+#include "input/touch/touch_input_handler.h"
+#include "input/touch/touch_manager.h"
+#include "platform/input/input.h"
+#include "platform/ioc/ioc.h"
+#include "platform/scene/scene.h"
+
+namespace {
+
+using engine::TouchPhase;
+using engine::TouchReport;
+using engine::Vec2;
+using QuillfenTools::TouchInput::TouchInputHandler;
+using QuillfenTools::TouchInput::TouchManager;
+using QuillfenTools::TouchInput::TouchManagerSettings;
+using Journal = std::vector<std::string>;
+
+constexpr float kFrame = 1.0f / 60;
+
+TouchReport Began(int32_t id, Vec2 at) {
+  return {id, TouchPhase::Began, at};
+}
+TouchReport Moved(int32_t id, Vec2 at) {
+  return {id, TouchPhase::Moved, at};
+}
+TouchReport Ended(int32_t id) {
+  return {id, TouchPhase::Ended, std::nullopt};
+}
+TouchReport Cancelled(int32_t id) {
+  return {id, TouchPhase::Cancelled, std::nullopt};
+}
+
+// The swipe service on a real tracker and the scene's input, with the
+// service injected the way the context injects it. Every dispatch on the
+// context dispatcher is journalled as "<member>@<frame>" ("SwipeUp@3").
+struct SwipeRig {
+  explicit SwipeRig(float dpi = 320, int maxTouches = 1) {
+    ResetTracker();
+    scene.log().SetEchoToStderr(false);
+    RegisterCoreTypes(scene.Module<engine::TypeRegistry>());
+    input.SetScreen({1080, 1920, dpi});
+    TouchManagerSettings settings;
+    settings.MaxSimultaneousTouch = maxTouches;
+    TouchInputHandler::touchManager = std::make_unique<TouchManager>(settings, input);
+
+    observers.Add([this](const engine::ioc::EventRecord& record) {
+      std::string name = engine::ioc::KeyName(record.key(), scene.Module<engine::TypeRegistry>());
+      name = name.substr(name.find('.') + 1);
+      journal.push_back(name + "@" + std::to_string(scene.time().frameCount()));
+    });
+    injector.BindNamed(std::string(engine::ioc::kContextDispatcher), dispatcher);
+    injector.BindSingleton<IInputService, InputSwipeService>();
+    service = static_cast<InputSwipeService*>(injector.Get<IInputService>().get());
+    service->Init();
+  }
+  ~SwipeRig() { ResetTracker(); }
+  static void ResetTracker() {
+    TouchInputHandler::touchManager.reset();
+    TouchInputHandler::INSTANCE = nullptr;
+  }
+
+  /// Runs one frame with `reports`; returns the dispatches it made.
+  Journal Frame(std::vector<TouchReport> reports = {}) {
+    for (auto& r : reports) input.Queue(0, r);
+    const size_t before = journal.size();
+    scene.Tick(kFrame);
+    TouchInputHandler::touchManager->UpdateTouch();
+    return Journal(journal.begin() + static_cast<long>(before), journal.end());
+  }
+  /// Only the swipe events of `j`, without frames.
+  static Journal Swipes(const Journal& j) {
+    Journal out;
+    for (const auto& e : j)
+      if (e.rfind("Swipe", 0) == 0) out.push_back(e.substr(0, e.find('@')));
+    return out;
+  }
+
+  engine::Scene scene;
+  engine::Input& input = scene.Module<engine::Input>();
+  engine::ioc::DispatchObservers observers;
+  std::shared_ptr<engine::ioc::Dispatcher> dispatcher =
+      std::make_shared<engine::ioc::Dispatcher>(&observers);
+  engine::ioc::Injector injector{scene};
+  InputSwipeService* service = nullptr;
+  Journal journal;
+};
+
+TEST(SwipeThreshold, IsOnePointFiveMillimetresOfTheScreensDensity) {
+  EXPECT_FLOAT_EQ(InputSwipeService::SwipeThreshold(320), 320 * 0.15f / 2.54f);  // ~18.9 px
+  EXPECT_FLOAT_EQ(InputSwipeService::SwipeThreshold(100), 100 * 0.15f / 2.54f);  // ~5.9 px
+  // A screen that does not know its density is taken as an ordinary phone's.
+  EXPECT_FLOAT_EQ(InputSwipeService::SwipeThreshold(0), InputSwipeService::SwipeThreshold(160));
+}
+
+// Each frame's own movement is measured, never the distance from the start.
+TEST(SwipeThreshold, AtThreeHundredTwentyDpiEighteenPixelsAFrameNeverSwipesNineteenDoes) {
+  SwipeRig rig(320);
+  rig.Frame({Began(0, {100, 100})});
+  Journal all;
+  for (int i = 1; i <= 20; ++i) {  // 360 px in all, 18 px at a time
+    for (const auto& e : rig.Frame({Moved(0, {100, 100 + 18.0f * i})})) all.push_back(e);
+  }
+  EXPECT_EQ(SwipeRig::Swipes(all), Journal{});
+  const int64_t frame = rig.scene.time().frameCount() + 1;
+  const Journal j = rig.Frame({Moved(0, {100, 100 + 18.0f * 20 + 19})});
+  EXPECT_EQ(j, (Journal{"TouchHeld@" + std::to_string(frame), "SwipeUp@" + std::to_string(frame)}));
+}
+
+TEST(SwipeDirection, SectorsAreFixedAndNotSymmetric) {
+  const struct {
+    Vec2 move;
+    const char* swipe;
+  } cases[] = {
+      {{10, 10}, "SwipeRight"},     // 45 degrees
+      {{10, 17}, "SwipeRight"},     // ~59.5
+      {{10, 18}, "SwipeUp"},        // ~61
+      {{0, 10}, "SwipeUp"},         // 90
+      {{-10, 10}, "SwipeLeft"},     // 135
+      {{-17, -10}, "SwipeLeft"},    // ~210
+      {{-4, -11}, "SwipeDown"},     // ~250
+      {{10, -8}, "SwipeRight"},     // ~321
+      {{10, -10.1f}, "SwipeDown"},  // just below 315
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.move.x << "," << c.move.y);
+    SwipeRig rig(100);
+    rig.Frame({Began(0, {500, 500})});
+    EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, Vec2(500, 500) + c.move)})), Journal{c.swipe});
+  }
+}
+
+TEST(SwipeDirection, AFrameWithoutMovementNeverSwipesWhateverTheDensity) {
+  for (float dpi : {320.0f, 0.0f}) {
+    SwipeRig rig(dpi);
+    rig.Frame({Began(0, {500, 500})});
+    Journal all;
+    for (int i = 0; i < 5; ++i)
+      for (const auto& e : rig.Frame()) all.push_back(e);  // stationary
+    EXPECT_EQ(SwipeRig::Swipes(all), Journal{}) << dpi;
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const std::string& e) { return e.rfind("TouchHeld", 0) == 0; }),
+              5)
+        << dpi;
+  }
+}
+
+TEST(OneSwipePerTouch, FurtherMovementIsIgnoredUntilTheFingerLifts) {
+  for (const TouchReport& lift : {Ended(0), Cancelled(0)}) {
+    SCOPED_TRACE(engine::TouchPhaseName(lift.phase));
+    SwipeRig rig;
+    rig.Frame({Began(0, {500, 500})});
+    EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {560, 500})})), Journal{"SwipeRight"});
+    // Reversing without lifting: a strong movement, but this touch has swiped.
+    EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {460, 500})})), Journal{});
+    EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {460, 600})})), Journal{});
+    EXPECT_TRUE(rig.service->isSwipeProcessed);
+    // A cancelled touch is finished like a release, so the next touch swipes.
+    rig.Frame({lift});
+    EXPECT_FALSE(rig.service->isSwipeProcessed);
+    rig.Frame({Began(0, {500, 500})});
+    EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {440, 500})})), Journal{"SwipeLeft"});
+  }
+}
+
+TEST(OneSwipePerTouch, ALandingDoesNotClearTheLatchOnlyARelease) {
+  SwipeRig rig(320, /*maxTouches=*/2);
+  rig.Frame({Began(0, {500, 500})});
+  EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {500, 560})})), Journal{"SwipeUp"});
+  rig.Frame({Began(1, {800, 800})});  // a second finger lands
+  EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(1, {800, 860})})), Journal{});
+  rig.Frame({Ended(0)});  // any release clears it, even of the other finger
+  EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(1, {800, 740})})), Journal{"SwipeDown"});
+}
+
+TEST(TouchEvents, AFlickAndAStillFingerComeInTrackerOrderWithTapBeforeRelease) {
+  SwipeRig rig;
+  Journal flick;
+  for (auto frame :
+       {std::vector<TouchReport>{Began(3, {500, 500})},
+        std::vector<TouchReport>{Moved(3, {500, 440})}, std::vector<TouchReport>{Ended(3)}}) {
+    for (auto& e : rig.Frame(frame)) flick.push_back(e.substr(0, e.find('@')));
+  }
+  EXPECT_EQ(flick, (Journal{"TouchDown", "TouchHeld", "SwipeDown", "TouchTap", "TouchUp"}));
+
+  Journal still;
+  rig.Frame({Began(4, {500, 500})});
+  for (int i = 0; i < 30; ++i) rig.Frame();  // half a second: too long for a tap
+  for (auto& e : rig.Frame({Ended(4)})) still.push_back(e.substr(0, e.find('@')));
+  EXPECT_EQ(still, Journal{"TouchUp"});
+}
+
+TEST(TouchEvents, PayloadsAreCopiesOfTheFingerRecord) {
+  SwipeRig rig;
+  std::vector<QuillfenTools::TouchInput::FingerTouch> seen;
+  struct Listener {
+    std::vector<QuillfenTools::TouchInput::FingerTouch>* seen;
+    void On(engine::ioc::EventRecord& r) {
+      seen->push_back(std::any_cast<QuillfenTools::TouchInput::FingerTouch>(r.payload()));
+    }
+  } listener{&seen};
+  for (EGlobal key : {EGlobal::TouchDown, EGlobal::TouchHeld, EGlobal::TouchTap, EGlobal::TouchUp})
+    rig.dispatcher->AddListener(key, &listener, &Listener::On);
+  rig.Frame({Began(7, {500, 500})});
+  rig.Frame({Moved(7, {530, 520})});
+  rig.Frame({Ended(7)});
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].ID, 7);
+  EXPECT_EQ(seen[1].ScreenPosition, Vec2(530, 520));
+  EXPECT_EQ(seen[1].PreviousScreenPosition, Vec2(500, 500));
+  EXPECT_EQ(seen[3].StartPosition, Vec2(500, 500));
+}
+
+TEST(Lifetime, AServiceThatGoesTakesItsHandlersOffTheTracker) {
+  SwipeRig rig;
+  TouchManager& tracker = *TouchInputHandler::touchManager;
+  EXPECT_EQ(tracker.OnTouchHeld.size(), 1u);
+  rig.service->Init();  // each Init hangs the handlers on again
+  EXPECT_EQ(tracker.OnTouchHeld.size(), 2u);
+  {
+    engine::ioc::Injector other(rig.scene);
+    other.BindSingleton<IInputService, InputSwipeService>();
+    other.Get<IInputService>()->Init();
+    EXPECT_EQ(tracker.OnTouchDown.size(), 3u);
+  }
+  EXPECT_EQ(tracker.OnTouchDown.size(), 2u);
+  EXPECT_EQ(tracker.OnTouchUp.size(), 2u);
+  EXPECT_EQ(tracker.OnTap.size(), 2u);
+  EXPECT_EQ(tracker.OnTouchHeld.size(), 2u);
+}
+
+TEST(Lifetime, WithoutATrackerInitSaysSoAndNothingBreaks) {
+  engine::Scene scene;
+  engine::LogCapture log(scene.log());
+  SwipeRig::ResetTracker();
+  engine::ioc::Injector injector(scene);
+  injector.BindSingleton<IInputService, InputSwipeService>();
+  injector.Get<IInputService>()->Init();
+  EXPECT_EQ(log.Errors("no touch tracker"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+set(LL_TEST_EXTRA_LIBS ll_resources)

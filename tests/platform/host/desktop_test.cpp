@@ -1,0 +1,164 @@
+// The desktop host: the mouse and the swipe keys as touches, and the window.
+// The window test needs a display; ctest runs it under a virtual one
+// (xvfb-run), and without one it says so and skips.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
+
+namespace engine {
+namespace {
+
+struct TouchesTest : ::testing::Test {
+  TouchesTest() {
+    scene.log().SetEchoToStderr(false);
+    input.SetScreen({540, 960, 96});
+  }
+  /// The phases of `finger` in each of the next `frames` frames ("-" when absent).
+  std::vector<std::string> Phases(int32_t finger, int frames) {
+    std::vector<std::string> out;
+    for (int i = 0; i < frames; ++i) {
+      scene.Tick(1.0f / 60);
+      std::string phase = "-";
+      for (const Touch& t : input.touches()) {
+        if (t.fingerId == finger) phase = std::string(TouchPhaseName(t.phase));
+      }
+      out.push_back(phase);
+    }
+    return out;
+  }
+  Vec2 PositionOf(int32_t finger) const {
+    for (const Touch& t : input.touches()) {
+      if (t.fingerId == finger) return t.position;
+    }
+    return Vec2(-1);
+  }
+  Scene scene;
+  LogCapture log{scene.log()};
+  Input& input = scene.Module<Input>();
+  DesktopTouchSource source{input};
+};
+
+TEST_F(TouchesTest, MouseIsFingerZeroThroughPressDragAndRelease) {
+  source.MouseButton(true, {100, 200});
+  EXPECT_EQ(Phases(0, 1), std::vector<std::string>{"began"});
+  source.MouseMoved({100, 260});
+  source.MouseMoved({100, 300});  // two moves in one frame: the last position counts
+  EXPECT_EQ(Phases(0, 2), (std::vector<std::string>{"moved", "stationary"}));
+  EXPECT_EQ(PositionOf(0), Vec2(100, 300));
+  source.MouseButton(false, {100, 310});
+  EXPECT_EQ(Phases(0, 2), (std::vector<std::string>{"ended", "-"}));
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST_F(TouchesTest, QuickFlickWithinOneFrameKeepsItsWay) {
+  // Press, drag and release all arrive before the next frame.
+  source.MouseButton(true, {100, 200});
+  source.MouseMoved({100, 300});
+  source.MouseMoved({100, 400});
+  source.MouseButton(false, {100, 400});
+  std::vector<std::string> phases;
+  std::vector<Vec2> where;
+  for (int i = 0; i < 3; ++i) {
+    phases.push_back(Phases(0, 1)[0]);
+    where.push_back(PositionOf(0));
+  }
+  EXPECT_EQ(phases, (std::vector<std::string>{"began", "moved", "ended"}));
+  EXPECT_EQ(where[0], Vec2(100, 200));  // where the press was, not where the drag went
+  EXPECT_EQ(where[1], Vec2(100, 400));
+}
+
+TEST_F(TouchesTest, MovingWithoutTheButtonAndRepeatedButtonsAreNotTouches) {
+  source.MouseMoved({10, 10});
+  source.MouseButton(false, {10, 10});  // a release whose press went elsewhere
+  EXPECT_EQ(Phases(0, 2), (std::vector<std::string>{"-", "-"}));
+  source.MouseButton(true, {10, 10});
+  source.MouseButton(true, {20, 20});  // no second landing
+  EXPECT_EQ(Phases(0, 1), std::vector<std::string>{"began"});
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST_F(TouchesTest, LosingTheFocusCancelsAHeldButton) {
+  source.MouseButton(true, {50, 50});
+  Phases(0, 1);
+  source.FocusLost();
+  EXPECT_EQ(Phases(0, 2), (std::vector<std::string>{"cancelled", "-"}));
+  EXPECT_FALSE(source.mouseDown());
+  source.MouseButton(false, {50, 50});  // the late release changes nothing
+  EXPECT_EQ(Phases(0, 1), std::vector<std::string>{"-"});
+}
+
+TEST_F(TouchesTest, SwipeKeyIsAQuickScriptedTouchBesideTheMouse) {
+  source.MouseButton(true, {30, 30});  // a finger held down does not get in the way
+  const int32_t finger = source.SwipeKey(SwipeDirection::Up);
+  EXPECT_EQ(finger, DesktopTouchSource::kFirstKeyFinger);
+  std::vector<std::string> expected = {"began"};
+  for (int i = 0; i < ScriptedSwipe::kMoveFrames; ++i) expected.push_back("moved");
+  expected.push_back("ended");
+  std::vector<Vec2> path;
+  std::vector<std::string> phases;
+  for (int i = 0; i < ScriptedSwipe::kFrames; ++i) {
+    phases.push_back(Phases(finger, 1)[0]);
+    path.push_back(PositionOf(finger));
+  }
+  EXPECT_EQ(phases, expected);
+  EXPECT_EQ(path.front(), Vec2(270, 480));   // lands at the centre
+  EXPECT_GT(path.back().y, path.front().y);  // and goes up
+  EXPECT_EQ(path.back().x, path.front().x);
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST_F(TouchesTest, KeysPressedQuicklyEachGetAFingerUntilAllAreBusy) {
+  std::vector<int32_t> fingers;
+  for (int i = 0; i < DesktopTouchSource::kKeyFingers; ++i)
+    fingers.push_back(source.SwipeKey(SwipeDirection::Left));
+  for (int i = 0; i < DesktopTouchSource::kKeyFingers; ++i) EXPECT_EQ(fingers[i], 1 + i);
+  EXPECT_EQ(source.SwipeKey(SwipeDirection::Left), -1);
+  Phases(1, ScriptedSwipe::kFrames + 1);
+  EXPECT_EQ(source.SwipeKey(SwipeDirection::Right), 1);  // free again
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST(DesktopSettings, BadWindowSizesAreRefused) {
+  DesktopSettings tiny;
+  tiny.width = 10;
+  std::string error;
+  EXPECT_EQ(DesktopHost::Create(tiny, &error), nullptr);
+  EXPECT_NE(error.find("window size"), std::string::npos) << error;
+  DesktopSettings defaults;
+  EXPECT_EQ(defaults.width, 540);
+  EXPECT_EQ(defaults.height, 960);
+  EXPECT_TRUE(defaults.Check().empty());
+}
+
+TEST(DesktopWindow, OpensDrawsAndRunsTheFramesAskedFor) {
+  std::string why;
+  if (!DesktopHost::DisplayAvailable(&why)) GTEST_SKIP() << why;
+  DesktopSettings settings;
+  settings.maxFrames = 3;
+  const char* assets = std::getenv("LASHLINE_ASSETS");
+  settings.assetsRoot = assets && *assets ? assets : "assets";
+  std::string error;
+  auto host = DesktopHost::Create(settings, &error);
+  ASSERT_NE(host, nullptr) << error;
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  GameObject& eye = scene.CreateObject("Main Camera");
+  eye.SetTag(std::string(Camera::kMainCameraTag));
+  eye.AddComponent<Camera>();
+  host->Attach(scene);
+  EXPECT_EQ(scene.time().displayRefreshRate(), host->displayRefreshRate());
+  EXPECT_GT(scene.Module<Input>().screen().width, 0);
+  EXPECT_GT(scene.Module<Input>().screen().height, scene.Module<Input>().screen().width);
+  EXPECT_EQ(host->Run(scene), 0);
+  EXPECT_EQ(host->framesRun(), 3);
+  EXPECT_EQ(scene.time().frameCount(), 3);
+}
+
+}  // namespace
+}  // namespace engine

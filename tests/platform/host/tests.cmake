@@ -1,0 +1,13 @@
+# The window test again, under a virtual display when xvfb-run is there.
+find_program(LASHLINE_XVFB_RUN xvfb-run)
+if(LASHLINE_XVFB_RUN)
+  add_test(NAME test_platform_host_desktop_window
+           COMMAND ${LASHLINE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                   $<TARGET_FILE:test_platform_host> --gtest_filter=DesktopWindow.*
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  # The X11 GL driver is unloaded at exit with a few allocations of its own
+  # still held, which the leak checker of sanitizer builds cannot name; our
+  # own code is leak-checked by the other host tests.
+  set_tests_properties(test_platform_host_desktop_window PROPERTIES
+                       ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0")
+endif()
