@@ -147,7 +147,7 @@ TEST(LevelTemplate, ACourseWithoutStartOrCheckpointsIsAnErrorAndReportsNothing) 
     assets.Write(
         "Prefabs/Levels/Level_1F",
         std::string(R"({"name": "Level_1F", "components": [)") + c.components +
-            R"(], "children": [{"name": "Start"}, {"name": "C0", "components": [{"type": "BoxCollider",
+            R"(], "children": [{"name": "Start"}, {"name": "C0", "transform": {"position": [0, 0, 50]}, "components": [{"type": "BoxCollider",
                      "isTrigger": true}, {"type": "CheckpointTriggerView"}]}]})");
     TestGame game(assets.root());
     game.Start();

@@ -1,5 +1,5 @@
 // Small courses for tests, written as level templates from the shipped
-// course pieces (placed as COURSE.md lays them out).
+// course pieces (placed as the pieces' own notes lay them out).
 #pragma once
 
 #include <string>

@@ -134,6 +134,8 @@ TEST(Corner, AHitTurnsAQuarterAndComesOutFacingTheNewDirection) {
     engine::Transform& pivot = game.Part("Corner/Pivot");
     engine::Transform& landing = game.Part("Landing");
     engine::Collider& deathVolume = game.PartComponent<engine::Collider>("Corner/Gap");
+    engine::Transform& post = game.Part("Corner/Anchor/Post");
+    int pinsOnPost = 0;
     bool dippedIntoDeath = false, swung = false;
     float entryHeight = 0, lastHeight = 0;
     run.everyFrame = [&] {
@@ -142,6 +144,12 @@ TEST(Corner, AHitTurnsAQuarterAndComesOutFacingTheNewDirection) {
         if (!swung) entryHeight = lastHeight;
         swung = true;
         dippedIntoDeath |= Inside(*c.GetComponent<engine::CapsuleCollider>(), deathVolume);
+        for (const auto& batch : run.rope().rope->pinConstraints().batches())
+          for (int i = 0; i < batch->activeConstraintCount(); ++i)
+            if (game.scene().Module<engine::PhysicsWorld>().FindCollider(
+                    batch->constraint(i).collider) ==
+                post.gameObject().GetComponent<engine::Collider>())
+              ++pinsOnPost;
       }
     };
     run.Start();
@@ -159,6 +167,7 @@ TEST(Corner, AHitTurnsAQuarterAndComesOutFacingTheNewDirection) {
     EXPECT_EQ(run.Count("EGlobal.SecondaryCamerasDisable"), 2);  // the start's and the landing's
     EXPECT_TRUE(c.GetComponent<MoveComponent>()->enabled());
     EXPECT_TRUE(dippedIntoDeath) << "the swing should pass through the corner's death volume";
+    EXPECT_GT(pinsOnPost, 0) << "the rope never caught the post";
     ASSERT_TRUE(run.RunUntil([&] { return run.Over(); }, 10));
     EXPECT_EQ(c.CharacterState(), ECharacterState::Dance) << "reached the finish along the new way";
     EXPECT_EQ(game.game.log.Errors(), 0);
