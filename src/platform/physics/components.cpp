@@ -6,6 +6,7 @@
 // object, and keep the old value. Data files go through checked wrapper
 // types instead, so a bad value there is a ReadError with file and place.
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "platform/physics/geometry.h"
@@ -241,12 +242,33 @@ ColliderHandle Collider::handle() const {
   return handle_;
 }
 
+// Placing a shape costs a matrix product, a rotation to matrix and the
+// scale's lengths; comparing what it was placed from costs a few loads. The
+// world matrix and rotation (with the scale's signs, which a change of sign
+// cannot leave both unchanged) are all that MakeWorldShape reads of the
+// transform, so equal inputs give the very same shape.
+const WorldShape& Collider::PlacedShape() const {
+  const Transform& t = transform();
+  const Mat4& matrix = t.localToWorldMatrix();
+  Quat rotation = t.rotation();
+  if (!placedValid_ || placedVersion_ != shapeVersion_ ||
+      std::memcmp(&matrix, &placedMatrix_, sizeof(Mat4)) != 0 ||
+      std::memcmp(&rotation, &placedRotation_, sizeof(Quat)) != 0) {
+    placed_ = physics_detail::MakeWorldShape(*this, matrix, rotation, t.lossyScale());
+    placedMatrix_ = matrix;
+    placedRotation_ = rotation;
+    placedVersion_ = shapeVersion_;
+    placedValid_ = true;
+  }
+  return placed_;
+}
+
 Bounds Collider::bounds() const {
-  return physics_detail::MakeWorldShape(*this).bounds();
+  return PlacedShape().bounds();
 }
 
 ShapeDistance Collider::Distance(Vec3 worldPoint) const {
-  return physics_detail::SignedDistance(physics_detail::MakeWorldShape(*this), worldPoint);
+  return physics_detail::SignedDistance(PlacedShape(), worldPoint);
 }
 
 Vec3 Collider::ClosestPoint(Vec3 worldPoint) const {

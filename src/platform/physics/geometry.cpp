@@ -472,49 +472,6 @@ Manifold CollideBoxes(const WorldShape& A, const WorldShape& B, float margin) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- shapes
-
-WorldShape WorldShape::Sphere(Vec3 center, float radius) {
-  WorldShape s;
-  s.kind = Kind::Round;
-  s.center = s.a = s.b = center;
-  s.radius = radius;
-  return s;
-}
-
-WorldShape WorldShape::Capsule(Vec3 a, Vec3 b, float radius) {
-  WorldShape s;
-  s.kind = Kind::Round;
-  s.a = a;
-  s.b = b;
-  s.center = (a + b) * 0.5f;
-  s.radius = radius;
-  return s;
-}
-
-WorldShape WorldShape::Box(Vec3 center, const Mat3& axes, Vec3 half) {
-  WorldShape s;
-  s.kind = Kind::Box;
-  s.center = center;
-  s.axes = axes;
-  s.half = half;
-  return s;
-}
-
-Bounds WorldShape::bounds() const {
-  if (kind == Kind::Round) {
-    return {glm::min(a, b) - Vec3(radius), glm::max(a, b) + Vec3(radius)};
-  }
-  Vec3 e(0);
-  for (int j = 0; j < 3; ++j) e += glm::abs(axes[j]) * half[j];
-  return {center - e, center + e};
-}
-
-float WorldShape::extent() const {
-  if (kind == Kind::Round) return 0.5f * glm::length(b - a) + radius;
-  return glm::length(half);
-}
-
 float Manifold::minSeparation() const {
   float s = INFINITY;
   for (int i = 0; i < count; ++i) s = std::min(s, points[i].separation);
@@ -743,3 +700,55 @@ void ShapeMass(const WorldShape& shape, float& volume, Mat3& inertia) {
 }
 
 }  // namespace engine::physics_detail
+
+namespace engine {
+
+// ---------------------------------------------------------------- shapes
+
+
+WorldShape WorldShape::Sphere(Vec3 center, float radius) {
+  WorldShape s;
+  s.kind = Kind::Round;
+  s.center = s.a = s.b = center;
+  s.radius = radius;
+  return s;
+}
+
+WorldShape WorldShape::Capsule(Vec3 a, Vec3 b, float radius) {
+  WorldShape s;
+  s.kind = Kind::Round;
+  s.a = a;
+  s.b = b;
+  s.center = (a + b) * 0.5f;
+  s.radius = radius;
+  return s;
+}
+
+WorldShape WorldShape::Box(Vec3 center, const Mat3& axes, Vec3 half) {
+  WorldShape s;
+  s.kind = Kind::Box;
+  s.center = center;
+  s.axes = axes;
+  s.half = half;
+  return s;
+}
+
+Bounds WorldShape::bounds() const {
+  if (kind == Kind::Round) {
+    return {glm::min(a, b) - Vec3(radius), glm::max(a, b) + Vec3(radius)};
+  }
+  Vec3 e(0);
+  for (int j = 0; j < 3; ++j) e += glm::abs(axes[j]) * half[j];
+  return {center - e, center + e};
+}
+
+float WorldShape::extent() const {
+  if (kind == Kind::Round) return 0.5f * glm::length(b - a) + radius;
+  return glm::length(half);
+}
+
+ShapeDistance WorldShape::Distance(Vec3 worldPoint) const {
+  return physics_detail::SignedDistance(*this, worldPoint);
+}
+
+}  // namespace engine

@@ -12,24 +12,8 @@
 
 namespace engine::physics_detail {
 
-struct WorldShape {
-  enum class Kind : uint8_t { Round, Box } kind = Kind::Round;
-  Vec3 center{0};  // world
-  // Box: unit world axes of its frame (columns) and half extents.
-  Mat3 axes{1};
-  Vec3 half{0};
-  // Round: segment ends (equal for a sphere) and radius.
-  Vec3 a{0}, b{0};
-  float radius = 0;
-
-  static WorldShape Sphere(Vec3 center, float radius);
-  static WorldShape Capsule(Vec3 a, Vec3 b, float radius);
-  static WorldShape Box(Vec3 center, const Mat3& axes, Vec3 half);
-
-  Bounds bounds() const;
-  /// Largest distance of any surface point from `center`.
-  float extent() const;
-};
+// The public WorldShape (physics.h) is the module's own shape value.
+using WorldShape = engine::WorldShape;
 
 /// The world shape of a collider, from a given world matrix, rotation and
 /// scale of its object, or from its transform now.

@@ -53,8 +53,13 @@
 // FindCollider) or a Ref<> for longer.
 //
 // Queries (Raycast, OverlapSphere, QueryBounds) see colliders' poses as of the
-// last step, plus colliders switched on since. Distance() and bounds() read a
-// collider's transform at the time of the call.
+// last step, plus colliders switched on since. Distance(), bounds() and
+// worldShape() read a collider's transform at the time of the call; each
+// collider keeps the shape it last placed and reuses it while its transform
+// and shape are unchanged, so probing a collider that stands still costs a
+// comparison and the distance itself. A caller that probes a few colliders
+// many times (a rope's substeps) can take their WorldShape values once and
+// probe those instead.
 //
 // Limits: sized for a game course, a few hundred static colliders (kept in a
 // tree) and a handful of bodies (paired with each other one by one). A round
@@ -128,6 +133,32 @@ struct ShapeDistance {
   float distance = 0;    // negative inside
   Vec3 point{0};         // nearest point on the surface, world
   Vec3 normal{0, 1, 0};  // outward surface normal at `point` (unit)
+};
+
+/// A collider's shape placed in world space at one moment (see
+/// Collider::worldShape()). A plain value: it does not follow the collider
+/// afterwards, and probing it reads no transform. Either an oriented box
+/// (centre, unit axes as columns, half extents) or a rounded segment (ends a
+/// and b, equal for a sphere, and radius).
+struct WorldShape {
+  enum class Kind : uint8_t { Round, Box } kind = Kind::Round;
+  Vec3 center{0};  // world
+  Mat3 axes{1};    // box only
+  Vec3 half{0};    // box only, units
+  Vec3 a{0}, b{0};  // round only, world
+  float radius = 0;  // round only, units
+
+  static WorldShape Sphere(Vec3 center, float radius);
+  static WorldShape Capsule(Vec3 a, Vec3 b, float radius);
+  static WorldShape Box(Vec3 center, const Mat3& axes, Vec3 half);
+
+  /// World axis-aligned bounds.
+  Bounds bounds() const;
+  /// Largest distance of any surface point from `center`.
+  float extent() const;
+  /// Signed distance from `worldPoint` to the surface, as
+  /// PhysicsWorld::Distance answers for the collider it was taken from.
+  ShapeDistance Distance(Vec3 worldPoint) const;
 };
 
 struct RaycastHit {
@@ -325,6 +356,9 @@ class Collider : public Component {
   ColliderHandle handle() const;
   /// World axis-aligned bounds of the shape, from the transform now.
   Bounds bounds() const;
+  /// The shape as the transform places it now (cached while the transform
+  /// and the shape are unchanged).
+  WorldShape worldShape() const { return PlacedShape(); }
   /// Nearest point of the shape (surface or inside) to `worldPoint`; the
   /// point itself when it is inside.
   Vec3 ClosestPoint(Vec3 worldPoint) const;
@@ -348,6 +382,7 @@ class Collider : public Component {
   void ReadLayer(physics_data::LayerIndex layer) { layer_ = layer.value; }
   void ReadFriction(physics_data::NonNegativeNumber f) { friction_ = f.value; }
   void ReadBounciness(physics_data::UnitNumber b) { bounciness_ = b.value; }
+  const WorldShape& PlacedShape() const;
 
   Shape shape_;
   bool isTrigger_ = false;
@@ -358,6 +393,13 @@ class Collider : public Component {
   uint32_t shapeVersion_ = 0;
   mutable PhysicsWorld* world_ = nullptr;  // set once a handle is allocated
   mutable ColliderHandle handle_;
+  // The shape last placed, and what it was placed from: the transform's world
+  // matrix and rotation (bit for bit) and the shape version.
+  mutable WorldShape placed_;
+  mutable Mat4 placedMatrix_{0};
+  mutable Quat placedRotation_{0, 0, 0, 0};
+  mutable uint32_t placedVersion_ = 0;
+  mutable bool placedValid_ = false;
 };
 
 /// A box of `size` (full edge lengths, local units) around center().
@@ -468,6 +510,10 @@ class PhysicsWorld {
   /// during the walk may or may not be visited).
   void QueryBounds(const Bounds& bounds, uint32_t layerMask, bool includeTriggers,
                    const std::function<void(Collider&)>& visit) const;
+  /// The same colliders in the same order, written to `found` (cleared
+  /// first), for callers that query every step and keep the vector.
+  void QueryBounds(const Bounds& bounds, uint32_t layerMask, bool includeTriggers,
+                   std::vector<Collider*>& found) const;
   /// Nearest hit along the ray within `maxDistance`; colliders that contain
   /// the origin are not hit. `direction` need not be unit (zero hits nothing).
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,

@@ -375,6 +375,15 @@ void PhysicsWorld::QueryBounds(const Bounds& bounds, uint32_t layerMask, bool in
   --impl_->queryDepth;
 }
 
+void PhysicsWorld::QueryBounds(const Bounds& bounds, uint32_t layerMask, bool includeTriggers,
+                               std::vector<Collider*>& found) const {
+  found.clear();
+  impl_->SyncForQuery();
+  SlotList slots;
+  impl_->Candidates(bounds, layerMask, includeTriggers, slots);
+  for (uint32_t slot : slots) found.push_back(impl_->colliders[slot].collider);
+}
+
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
                            uint32_t layerMask, bool includeTriggers) const {
   float len = glm::length(direction);

@@ -2,7 +2,6 @@
 // It knows nothing of scenes or physics; rope_solver.cpp feeds it.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -26,8 +25,10 @@ struct Particles {
   std::vector<unsigned char> driven;
   std::vector<DVec3> driveTarget;
 
-  // Per substep: driven, immovable, or placed on a taut span.
+  // Per substep: driven, immovable, or placed on a taut span; and the
+  // inverse mass the constraints see (0 while held).
   std::vector<unsigned char> held;
+  std::vector<double> weight;  // 1/kg
 
   size_t size() const { return position.size(); }
   void Resize(size_t count);
@@ -91,6 +92,21 @@ struct Chain {
   // particles around it, so damping calms a rope's swing about its holders
   // without dragging a rope carried along by them.
   std::vector<DVec3> frameVelocity;
+
+  // Working space of PlanStep and Simulate, kept so a step allocates nothing
+  // once the rope has run a step of each kind.
+  struct Scratch {
+    std::vector<DVec3> start, previous;
+    std::vector<DVec3> normal;
+    std::vector<double> diagonal, upper, rhs, delta, limit;
+    std::vector<double> reach;
+    std::vector<unsigned char> forced;
+    struct Run {
+      int left, right;  // held particles around a run of free ones, -1 for none
+      bool outOfReach;
+    };
+    std::vector<Run> runs;
+  } scratch;
 };
 
 /// How fast a link that holders stretched gets back to its rest length once
@@ -119,7 +135,13 @@ struct ContactPair {
   double friction = 0;  // Coulomb coefficient of the pair
 };
 
-using SurfaceProbe = std::function<Surface(int shape, DVec3 point)>;
+/// Samples shape `shape` at `point`: a plain function and its context, called
+/// a few thousand times a step.
+struct SurfaceProbe {
+  Surface (*sample)(const void* context, int shape, DVec3 point) = nullptr;
+  const void* context = nullptr;
+  Surface operator()(int shape, DVec3 point) const { return sample(context, shape, point); }
+};
 
 struct StepSettings {
   int substeps = 1;
