@@ -1,6 +1,12 @@
 // One physics step: the runner's capsule among a course of 300 static boxes,
-// and the runner driven along a single floor.
+// and the runner driven along a single floor. And the queries a rope makes
+// many times a step: the distance from a point to a collider that stands
+// still (Arg 0) or has just moved (Arg 1), and one bounds query the size of
+// a rope over the 300-box course, into a kept vector (Arg 0) or a callback
+// (Arg 1).
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "platform/physics/physics.h"
 
@@ -39,11 +45,8 @@ void Drive(Rigidbody& body, float endZ) {
 }
 
 // 300 static boxes laid out as a course: platforms end to end, a wall and a
-// trigger volume beside each third of them, the runner on the first.
-void BM_StepCapsuleAmong300StaticBoxes(benchmark::State& state) {
-  Scene scene;
-  scene.log().SetEchoToStderr(false);
-  PhysicsWorld& world = scene.Module<PhysicsWorld>();
+// trigger volume beside each third of them. Returns the number of platforms.
+int AddCourse(Scene& scene) {
   int boxes = 0;
   int platforms = 0;
   for (int i = 0; boxes < 300; ++i, ++platforms) {
@@ -58,6 +61,15 @@ void BM_StepCapsuleAmong300StaticBoxes(benchmark::State& state) {
       ++boxes;
     }
   }
+  return platforms;
+}
+
+// The course with the runner on its first platform.
+void BM_StepCapsuleAmong300StaticBoxes(benchmark::State& state) {
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  PhysicsWorld& world = scene.Module<PhysicsWorld>();
+  int platforms = AddCourse(scene);
   GameObject& runner = AddRunner(scene, Vec3(0, 0, 1));
   auto& body = *runner.GetComponent<Rigidbody>();
   for (int i = 0; i < 20; ++i) world.Step(0.02f);  // settled and running
@@ -89,6 +101,50 @@ void BM_StepRunnerOnAFloor(benchmark::State& state) {
   state.counters["onCourse"] = double(touching) / double(state.iterations());
 }
 BENCHMARK(BM_StepRunnerOnAFloor);
+
+void BM_DistanceToACollider(benchmark::State& state) {
+  const bool moving = state.range(0) != 0;
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  GameObject& post = scene.CreateObject("post");
+  post.transform().SetPosition(Vec3(0, 1.5f, 0));
+  post.transform().SetEulerAngles(Vec3(0, 0, 10));
+  auto& capsule = post.AddComponent<CapsuleCollider>();
+  capsule.SetRadius(0.2f);
+  capsule.SetHeight(3);
+  float x = 0.3f, sum = 0;
+  for (auto _ : state) {
+    if (moving) post.transform().SetPosition(Vec3(0, 1.5f, sum * 1e-9f));
+    x = x > 1 ? 0.3f : x + 0.01f;
+    sum += PhysicsWorld::Distance(capsule, Vec3(x, 1, 0.1f)).distance;
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_DistanceToACollider)->Arg(0)->Arg(1);
+
+void BM_QueryBoundsOfARope(benchmark::State& state) {
+  const bool callback = state.range(0) != 0;
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  PhysicsWorld& world = scene.Module<PhysicsWorld>();
+  AddCourse(scene);
+  world.Step(0.02f);
+  // An 18-unit rope's reach: three platforms and what stands beside them.
+  Bounds rope{Vec3(-2, -0.5f, 100), Vec3(4, 3, 118)};
+  std::vector<Collider*> found;
+  size_t count = 0;
+  for (auto _ : state) {
+    if (callback) {
+      count = 0;
+      world.QueryBounds(rope, ~0u, false, [&](Collider&) { ++count; });
+    } else {
+      world.QueryBounds(rope, ~0u, false, found);
+      count = found.size();
+    }
+  }
+  state.counters["colliders"] = double(count);
+}
+BENCHMARK(BM_QueryBoundsOfARope)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace engine

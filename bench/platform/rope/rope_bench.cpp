@@ -5,6 +5,11 @@
 //                             collider, about a dozen particles touching)
 //   BM_RopeStepWrappedPost    one rope step in the swing: the rope pinned
 //                             round a post, the hand moving on its arc
+//   BM_RopeStepCoiledRun      one rope step as the game runs most of the
+//                             time: the whip (72 particles) coiled at a hand
+//                             running along a course of boxes
+// The step benchmarks count heap allocations per step (allocs/step; the goal
+// is none once the rope has run).
 //   BM_RopeSwingOneSecond     a second of free swinging; counter maxStretch
 //                             is the largest stretch of any link (percent)
 //                             after that second, peakStretch during it
@@ -14,13 +19,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "platform/physics/physics.h"
 #include "platform/rope/rope.h"
 
+// Every heap allocation of this program is counted, so a benchmark can say
+// how many its loop made.
+namespace {
+long long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
 namespace engine {
 namespace {
+
+// Runs `step` for every benchmark iteration and reports allocations per step.
+template <class F>
+void TimeSteps(benchmark::State& state, F&& step) {
+  step();  // the first step may size the working space
+  long long before = allocations;
+  for (auto _ : state) step();
+  state.counters["allocs/step"] =
+      double(allocations - before) / double(std::max<int64_t>(1, state.iterations()));
+}
 
 struct Bench {
   explicit Bench(float timeScale = 1, float step = 0.02f) {
@@ -77,7 +112,7 @@ void BM_RopeStepOverBar(benchmark::State& state) {
   capsule.SetHeight(4);
   b.MakeRope(Vec3(-5, 5.3f, 0), axis::kRight);
   for (int i = 0; i < 150; ++i) b.Frame();  // draped and settled
-  for (auto _ : state) b.solver->Step(0.02f);
+  TimeSteps(state, [&] { b.solver->Step(0.02f); });
   state.counters["contacts"] = static_cast<double>(b.contacts);
 }
 BENCHMARK(BM_RopeStepOverBar)->Unit(benchmark::kMicrosecond);
@@ -134,10 +169,54 @@ struct GameSwing {
 void BM_RopeStepWrappedPost(benchmark::State& state) {
   GameSwing swing;
   for (int i = 0; i < 10; ++i) swing.Frame();
-  for (auto _ : state) swing.b.solver->Step(0.02f);
+  TimeSteps(state, [&] { swing.b.solver->Step(0.02f); });
   state.counters["contacts"] = static_cast<double>(swing.b.contacts);
 }
 BENCHMARK(BM_RopeStepWrappedPost)->Unit(benchmark::kMicrosecond);
+
+// The whip as the game carries it through a run: held at the hand by its
+// first two particles, every eighth particle and the end on a kinematic body
+// that rides a spot by the hand, so the rope hangs in loops; the hand runs at
+// 9 units/s along platforms with walls beside them.
+void BM_RopeStepCoiledRun(benchmark::State& state) {
+  Bench b;
+  for (int i = 0; i < 40; ++i) {
+    GameObject& platform = b.scene.CreateObject("Platform");
+    platform.transform().SetPosition(Vec3(0, -0.25f, 2.5f + 5 * i));
+    platform.AddComponent<BoxCollider>().SetSize(Vec3(6, 0.5f, 5));
+    GameObject& wall = b.scene.CreateObject("Wall");
+    wall.transform().SetPosition(Vec3(3.5f, 2, 2.5f + 5 * i));
+    wall.AddComponent<BoxCollider>().SetSize(Vec3(1, 4, 4));
+  }
+  Rope& rope = b.MakeRope(Vec3(0, 1.5f, 1), axis::kForward, 72, 18);
+  Transform& hand = b.Hold(rope, Vec3(0, 1.5f, 1));
+  rope.gameObject().GetComponent<ParticleAttachment>()->SetParticleGroup({0, 1});
+  for (int k = 8; k <= 72; k += 8) {
+    GameObject& spot = b.scene.CreateObject("Close", &hand);
+    spot.transform().SetLocalPosition(Vec3(k % 16 ? 0.3f : -0.3f, -0.4f, 0.02f * k));
+    auto& body = spot.AddComponent<Rigidbody>();
+    body.SetKinematic(true);
+    body.SetUseGravity(false);
+    auto& link = spot.AddComponent<RopeBodyLink>();
+    link.SetRope(&rope);
+    link.SetParticle(std::min(k, 71));
+  }
+  float z = 1;
+  auto runTo = [&] {
+    z = z > 180 ? 1 : z + 9 * 0.02f;
+    hand.SetPosition(Vec3(0, 1.5f, z));
+  };
+  for (int i = 0; i < 100; ++i) {  // coiled and running
+    runTo();
+    b.Frame();
+  }
+  TimeSteps(state, [&] {
+    runTo();
+    b.solver->Step(0.02f);
+  });
+  state.counters["contacts"] = static_cast<double>(b.contacts);
+}
+BENCHMARK(BM_RopeStepCoiledRun)->Unit(benchmark::kMicrosecond);
 
 void BM_RopeSwingOneSecond(benchmark::State& state) {
   const bool slow = state.range(0) != 0;

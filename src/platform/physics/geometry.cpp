@@ -705,7 +705,6 @@ namespace engine {
 
 // ---------------------------------------------------------------- shapes
 
-
 WorldShape WorldShape::Sphere(Vec3 center, float radius) {
   WorldShape s;
   s.kind = Kind::Round;

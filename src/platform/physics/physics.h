@@ -142,10 +142,10 @@ struct ShapeDistance {
 /// and b, equal for a sphere, and radius).
 struct WorldShape {
   enum class Kind : uint8_t { Round, Box } kind = Kind::Round;
-  Vec3 center{0};  // world
-  Mat3 axes{1};    // box only
-  Vec3 half{0};    // box only, units
-  Vec3 a{0}, b{0};  // round only, world
+  Vec3 center{0};    // world
+  Mat3 axes{1};      // box only
+  Vec3 half{0};      // box only, units
+  Vec3 a{0}, b{0};   // round only, world
   float radius = 0;  // round only, units
 
   static WorldShape Sphere(Vec3 center, float radius);

@@ -212,8 +212,8 @@ struct RopeSolverSettings {
 
 class RopeSolver final : public Component {
  public:
-  RopeSolver() = default;
-  explicit RopeSolver(const RopeSolverSettings& settings) : settings_(settings) {}
+  RopeSolver();
+  explicit RopeSolver(const RopeSolverSettings& settings);
   ~RopeSolver() override;
 
   /// The settings in use (checked once the solver is awake).
@@ -252,6 +252,7 @@ class RopeSolver final : public Component {
     uint64_t id;
     CollisionHandler handler;
   };
+  struct StepScratch;  // working space of a step, kept between steps
 
   void CheckSettings();
   void Attach(Rope& rope);
@@ -275,6 +276,7 @@ class RopeSolver final : public Component {
   int hookId_ = 0;
   bool checked_ = false;
   bool publishing_ = false;
+  std::unique_ptr<StepScratch> scratch_;
 };
 
 // ------------------------------------------------------------------ rope

@@ -2,24 +2,27 @@
 //
 // Problem: ropes must meet the physics world's colliders without the physics
 // module knowing about particles, and the game must hear, once per step,
-// which particle touches which collider.
+// which particle touches which collider. A step probes colliders a thousand
+// times or more (every candidate pair, several times in every substep), so
+// the probes must be cheap.
 //
 // Approach: per step and per rope, one bounds query finds the colliders the
 // rope may reach during the step (its particles' bounds grown by the radius,
-// the margin and the farthest any particle of the rope can travel); each
-// particle whose grown box meets a collider's bounds becomes a candidate
-// pair. The integrator probes the collider's signed distance for every
-// candidate in every substep, so a post swept past at speed is met where it
-// is. After the step every candidate is probed once more; those within the
-// collision margin are the report, sorted by simplex and collider handle
-// index.
+// the margin and the farthest any particle of the rope can travel). Each is
+// placed once (its WorldShape, taken from its transform), and each particle
+// whose grown box meets a placed shape's bounds becomes a candidate pair.
+// The integrator probes the placed shape for every candidate in every
+// substep, so a post swept past at speed is met where it is, without reading
+// a transform. After the step every candidate is probed once more; those
+// within the collision margin are the report, sorted by simplex and collider
+// handle index. The working space lives in the solver, so a step allocates
+// nothing once it has seen its largest rope and its busiest place.
 //
 // Assumes: colliders do not move during the rope step (they move in the
 // physics step and in frame code); handlers may add pins, destroy objects
 // and subscribe or unsubscribe, but do not step the solver again.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "platform/rope/rope.h"
 #include "platform/rope/xpbd.h"
@@ -34,7 +37,90 @@ bool Finite(float v) {
   return std::isfinite(v);
 }
 
+// How far any particle may get this step: the fastest particle's motion plus
+// the farthest a held particle is dragged, for every particle, since the
+// rope passes motion along (a whip's tip outruns the hand).
+double Travel(const xpbd::Particles& p, double dt, double gravity) {
+  double fastest = 0, dragged = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    fastest = std::max(fastest, glm::length(p.velocity[i]));
+    if (p.driven[i]) dragged = std::max(dragged, glm::length(p.driveTarget[i] - p.position[i]));
+  }
+  return fastest * dt + 0.5 * gravity * dt * dt + dragged;
+}
+
 }  // namespace
+
+// The colliders a rope may meet this step, placed, and its candidate pairs.
+struct RopeSolver::StepScratch {
+  struct Shape {
+    WorldShape placed;
+    Collider* collider;  // valid for this step: nothing is destroyed during it
+    ColliderHandle handle;
+  };
+  std::vector<Shape> shapes;
+  std::vector<xpbd::Box> shapeBounds;
+  std::vector<xpbd::ContactPair> pairs;
+  std::vector<Bounds> particleBoxes;
+  std::vector<Collider*> found;
+  // Bodies tied to a rope of this solver: their colliders never meet its
+  // particles.
+  std::vector<const Rigidbody*> linkedBodies;
+
+  bool Linked(const Rigidbody* body) const {
+    return std::find(linkedBodies.begin(), linkedBodies.end(), body) != linkedBodies.end();
+  }
+  // Whether `collider` belongs to a linked body. Finding a collider's body
+  // looks through every component up its chain, so the chain is first
+  // checked for a linked body's transform at all; on a course of static
+  // boxes that answers.
+  bool OnLinkedBody(const Collider& collider) const {
+    if (linkedBodies.empty()) return false;
+    bool under = false;
+    for (const Transform* t = &collider.transform(); t && !under; t = t->parent()) {
+      for (const Rigidbody* body : linkedBodies) under = under || &body->transform() == t;
+    }
+    return under && Linked(collider.attachedRigidbody());
+  }
+
+  static xpbd::Surface Sample(const void* context, int shape, xpbd::DVec3 point) {
+    const auto& self = *static_cast<const StepScratch*>(context);
+    ShapeDistance d = self.shapes[shape].placed.Distance(Vec3(point));
+    return xpbd::Surface{d.distance, xpbd::DVec3(d.point), xpbd::DVec3(d.normal)};
+  }
+
+  void FindContacts(const xpbd::Particles& p, const PhysicsWorld& world, uint32_t layerMask,
+                    double reach) {
+    shapes.clear();
+    pairs.clear();
+    particleBoxes.resize(p.size());
+    for (size_t i = 0; i < p.size(); ++i) {
+      xpbd::DVec3 r(p.radius[i] + reach);
+      particleBoxes[i] = Bounds{Vec3(p.position[i] - r), Vec3(p.position[i] + r)};
+    }
+    Bounds all = particleBoxes[0];
+    for (size_t i = 1; i < p.size(); ++i) all.Encapsulate(particleBoxes[i]);
+    world.QueryBounds(all, layerMask, false, found);
+    for (Collider* collider : found) {
+      if (OnLinkedBody(*collider)) continue;
+      shapes.push_back({collider->worldShape(), collider, collider->handle()});
+    }
+    shapeBounds.resize(shapes.size());
+    for (size_t s = 0; s < shapes.size(); ++s) {
+      Bounds bounds = shapes[s].placed.bounds();
+      shapeBounds[s] = {xpbd::DVec3(bounds.min), xpbd::DVec3(bounds.max)};
+      float friction = shapes[s].collider->friction();
+      for (size_t i = 0; i < p.size(); ++i) {
+        if (bounds.Intersects(particleBoxes[i])) {
+          pairs.push_back({static_cast<int>(i), static_cast<int>(s), friction});
+        }
+      }
+    }
+  }
+};
+
+RopeSolver::RopeSolver() = default;
+RopeSolver::RopeSolver(const RopeSolverSettings& settings) : settings_(settings) {}
 
 RopeSolver::~RopeSolver() {
   for (Ref<Rope>& rope : ropes_) {
@@ -131,64 +217,15 @@ void RopeSolver::UnsubscribeCollisions(RopeSubscription subscription) {
   if (!publishing_) std::erase_if(subscribers_, [](const Subscriber& s) { return !s.handler; });
 }
 
-namespace {
-
-// The colliders a rope may meet this step and its candidate pairs.
-struct StepContacts {
-  struct Shape {
-    Collider* collider;  // valid for this step: nothing is destroyed during it
-    ColliderHandle handle;
-  };
-  std::vector<Shape> shapes;
-  std::vector<xpbd::ContactPair> pairs;
-};
-
-// How far any particle may get this step: the fastest particle's motion plus
-// the farthest a held particle is dragged, for every particle, since the
-// rope passes motion along (a whip's tip outruns the hand).
-double Travel(const xpbd::Particles& p, double dt, double gravity) {
-  double fastest = 0, dragged = 0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    fastest = std::max(fastest, glm::length(p.velocity[i]));
-    if (p.driven[i]) dragged = std::max(dragged, glm::length(p.driveTarget[i] - p.position[i]));
-  }
-  return fastest * dt + 0.5 * gravity * dt * dt + dragged;
-}
-
-void FindContacts(const xpbd::Particles& p, const PhysicsWorld& world, uint32_t layerMask,
-                  double reach, const std::unordered_set<const Rigidbody*>& ignoredBodies,
-                  StepContacts& out) {
-  out.shapes.clear();
-  out.pairs.clear();
-  auto box = [&](size_t i) {
-    xpbd::DVec3 r(p.radius[i] + reach);
-    return Bounds{Vec3(p.position[i] - r), Vec3(p.position[i] + r)};
-  };
-  Bounds all = box(0);
-  for (size_t i = 1; i < p.size(); ++i) all.Encapsulate(box(i));
-  std::vector<float> friction;
-  world.QueryBounds(all, layerMask, false, [&](Collider& collider) {
-    if (ignoredBodies.count(collider.attachedRigidbody())) return;
-    out.shapes.push_back({&collider, collider.handle()});
-    friction.push_back(collider.friction());
-  });
-  for (size_t s = 0; s < out.shapes.size(); ++s) {
-    Bounds bounds = out.shapes[s].collider->bounds();
-    for (size_t i = 0; i < p.size(); ++i) {
-      if (bounds.Intersects(box(i))) {
-        out.pairs.push_back({static_cast<int>(i), static_cast<int>(s), friction[s]});
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void RopeSolver::Step(float dt) {
   if (!(dt > 0) || !std::isfinite(dt)) return;
   if (!checked_) CheckSettings();
   ++stepCount_;
-  if (ropes_.size() != ropes().size()) Relayout();
+  size_t live = 0;
+  for (const Ref<Rope>& rope : ropes_) live += rope ? 1 : 0;
+  if (live != ropes_.size()) Relayout();
+  if (!scratch_) scratch_ = std::make_unique<StepScratch>();
+  StepScratch& near = *scratch_;
 
   PhysicsWorld* world = scene().FindModule<PhysicsWorld>();
   const float margin = settings_.collisionMargin;
@@ -197,43 +234,44 @@ void RopeSolver::Step(float dt) {
   stepSettings.gravity = xpbd::DVec3(settings_.gravity);
   stepSettings.damping = settings_.damping;
 
-  // Bodies tied to a rope of this solver never collide with its particles.
-  std::unordered_set<const Rigidbody*> linkedBodies;
-  for (Rope* rope : ropes()) {
-    for (const Ref<RopeBodyLink>& link : rope->bodyLinks_) {
+  near.linkedBodies.clear();
+  for (const Ref<Rope>& ref : ropes_) {
+    if (!ref) continue;
+    for (const Ref<RopeBodyLink>& link : ref->bodyLinks_) {
       if (link && link->isActiveAndEnabled()) {
-        if (Rigidbody* body = link->body()) linkedBodies.insert(body);
+        Rigidbody* body = link->body();
+        if (body && !near.Linked(body)) near.linkedBodies.push_back(body);
       }
     }
   }
 
   contacts_.clear();
-  StepContacts near;
-  for (Rope* rope : ropes()) {
-    if (!rope->isActiveAndEnabled() || !rope->laidOut_) continue;
+  // Indexed, not iterated: nothing a step does adds or removes a rope, but
+  // an index stays right whatever the vector does.
+  for (size_t r = 0; r < ropes_.size(); ++r) {
+    Rope* rope = ropes_[r].Get();
+    if (!rope || !rope->isActiveAndEnabled() || !rope->laidOut_) continue;
     rope->RebuildPins();
     rope->PrepareStep(world, dt);
     const xpbd::Particles& p = rope->chain_->particles;
     if (world) {
       double reach = margin + Travel(p, dt, glm::length(stepSettings.gravity));
-      FindContacts(p, *world, settings_.layerMask, reach, linkedBodies, near);
+      near.FindContacts(p, *world, settings_.layerMask, reach);
     } else {
       near.shapes.clear();
       near.pairs.clear();
     }
-    auto probe = [&near](int shape, xpbd::DVec3 point) {
-      ShapeDistance d = PhysicsWorld::Distance(*near.shapes[shape].collider, Vec3(point));
-      return xpbd::Surface{d.distance, xpbd::DVec3(d.point), xpbd::DVec3(d.normal)};
-    };
+    xpbd::SurfaceProbe probe{&StepScratch::Sample, &near, near.shapeBounds.data()};
     xpbd::Simulate(*rope->chain_, near.pairs, probe, stepSettings, dt);
     rope->FinishStep(dt);
 
     // The report: candidates within the margin at the end of the step, in
-    // the solver's index space.
+    // the solver's index space. Probed through the collider, which sees a
+    // body that finishing the step moved.
     const int32_t first = rope->solverIndices_.empty() ? 0 : rope->solverIndices_[0];
     for (const xpbd::ContactPair& pair : near.pairs) {
-      const StepContacts::Shape& shape = near.shapes[pair.shape];
-      ShapeDistance d = PhysicsWorld::Distance(*shape.collider, rope->positions_[pair.particle]);
+      const StepScratch::Shape& shape = near.shapes[pair.shape];
+      ShapeDistance d = shape.collider->Distance(rope->positions_[pair.particle]);
       float gap = d.distance - static_cast<float>(p.radius[pair.particle]);
       if (gap < margin) {
         contacts_.push_back({gap, Vec4(d.point, 0), first + pair.particle, shape.handle});

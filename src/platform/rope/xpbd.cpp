@@ -33,6 +33,15 @@
 //   is pushed back to the side it came from, so a thin post swept past fast
 //   is not cut through.
 //
+// Cost: the link solves are most of a step (five per substep for a rope near
+// a collider), so each is a single pass with one division per link for its
+// pivot and one for its direction, and whatever stays put over a step
+// (compliance / h^2, 1 / target length, the move limits) is worked out once
+// for it. Bends and soft pins need no square root (their normalisation
+// cancels); a slack tether is told by its squared length; a particle clearly
+// outside a shape's bounds is not probed. Once its working space has grown to
+// the rope, a step allocates nothing.
+//
 // Assumes: substeps >= 1, dt > 0, finite inputs (the caller checks the
 // result and undoes a step that produced a non-finite value); links[k]
 // joins particles k and k + 1.
@@ -51,6 +60,7 @@ void Particles::Resize(size_t count) {
   driven.resize(count, 0);
   driveTarget.resize(count, DVec3(0));
   held.resize(count, 0);
+  weight.resize(count, 0.0);
 }
 
 void Particles::ClearDrives() {
@@ -79,76 +89,113 @@ constexpr double kSettleOneMoreBelow = 1e-2;
 // within a fraction of a percent.
 constexpr int kChainIterations = 2;
 
-struct ChainScratch {
-  std::vector<DVec3> normal;
-  std::vector<double> diagonal, upper, rhs, delta;
-};
-
-double InverseMass(const Particles& p, int i) {
-  return p.held[i] ? 0.0 : p.inverseMass[i];
-}
+using Scratch = Chain::Scratch;
 
 bool IsHeldForStep(const Particles& p, int i) {
   return p.driven[i] || p.inverseMass[i] <= 0;
 }
 
-// Returns the largest error it met, relative to the link's target length.
-double SolveChain(Particles& p, std::vector<Link>& links, double h2, ChainScratch& s) {
+// Who is held this substep, and the inverse mass the constraints see.
+void HoldForSubstep(Particles& p) {
+  for (size_t i = 0; i < p.size(); ++i) {
+    bool held = IsHeldForStep(p, int(i));
+    p.held[i] = held;
+    p.weight[i] = held ? 0.0 : p.inverseMass[i];
+  }
+}
+
+// The most one Newton step may change each link's multiplier: a link
+// length of motion for its lighter end. Depends only on who is held.
+void LimitLinks(const Particles& p, const std::vector<Link>& links, Scratch& s) {
+  for (size_t k = 0; k < links.size(); ++k) {
+    double w = std::max(p.weight[k], p.weight[k + 1]);
+    s.limit[k] = links[k].restLength / std::max(w, 1e-300);
+  }
+}
+
+// One Newton step on every link at once: the tridiagonal system
+// (J W J^T + compliance / h^2) dLambda = -C, assembled and eliminated in one
+// pass (Thomas algorithm; the matrix is symmetric positive definite), then
+// substituted back while the particles are moved. `softness` is each link's
+// compliance / h^2 and `inverseTarget` 1 / its target length. Returns the
+// largest error it met relative to the link's target length.
+//
+// A held particle decouples the links either side of it (their coupling is
+// its inverse mass, zero), so elimination skips the coupling there and the
+// stretches between held particles do not wait on each other.
+double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<double>& softness,
+                  const std::vector<double>& inverseTarget, Scratch& s, bool resetLambda) {
   const size_t m = links.size();
-  s.normal.resize(m);
-  s.diagonal.resize(m);
-  s.upper.resize(m);
-  s.rhs.resize(m);
-  s.delta.resize(m);
+  if (m == 0) return 0;
+  DVec3* x = p.position.data();
+  const double* w = p.weight.data();
+  DVec3* normal = s.normal.data();
+  double* diagonal = s.diagonal.data();
+  double* upper = s.upper.data();
+  double* rhs = s.rhs.data();
   double worst = 0;
+  // The previous link's normal, reciprocal pivot and eliminated right-hand
+  // side, kept at hand: the elimination is a chain of dependent divisions,
+  // and reading back what was just stored would lengthen every link of it.
+  DVec3 normalBefore(0);
+  double inverseBefore = 0, rhsBefore = 0;
   for (size_t k = 0; k < m; ++k) {
-    const Link& link = links[k];
-    DVec3 d = p.position[k + 1] - p.position[k];
-    double length = glm::length(d);
-    double softness = link.compliance / h2;
+    Link& link = links[k];
+    if (resetLambda) link.lambda = 0;
+    DVec3 d = x[k + 1] - x[k];
+    double length = std::sqrt(glm::dot(d, d));
+    double soft = softness[k];
     bool degenerate = length < kDegenerateLength;
-    s.normal[k] = degenerate ? DVec3(0) : d / length;
-    double w = InverseMass(p, k) + InverseMass(p, k + 1);
-    s.diagonal[k] = w * (1 + kRegularisation) + softness;
-    s.rhs[k] = degenerate ? 0 : -(length - link.targetLength) - softness * link.lambda;
-    if (w <= 0) {
+    DVec3 n = degenerate ? DVec3(0) : d * (1 / length);
+    double wl = w[k] + w[k + 1];
+    double diag = wl * (1 + kRegularisation) + soft;
+    double r = degenerate ? 0 : (link.targetLength - length) - soft * link.lambda;
+    if (wl <= 0) {
       // Both ends held: nothing to solve here.
-      s.diagonal[k] = 1;
-      s.rhs[k] = 0;
-    } else if (!degenerate && link.targetLength > 0) {
-      worst = std::max(worst, std::abs(length - link.targetLength) / link.targetLength);
+      diag = 1;
+      r = 0;
+    } else if (!degenerate) {
+      worst = std::max(worst, std::abs(length - link.targetLength) * inverseTarget[k]);
     }
+    normal[k] = n;
+    if (k > 0) {
+      // upper[k - 1] couples link k - 1 and k through particle k.
+      double coupling = -w[k] * glm::dot(normalBefore, n);
+      upper[k - 1] = coupling;
+      if (w[k] != 0) {
+        double factor = coupling * inverseBefore;
+        diag -= factor * coupling;
+        r -= factor * rhsBefore;
+      }
+    }
+    // diagonal[] holds the reciprocal of each pivot, one division per link.
+    normalBefore = n;
+    inverseBefore = 1 / diag;
+    rhsBefore = r;
+    diagonal[k] = inverseBefore;
+    rhs[k] = r;
   }
-  // upper[k] couples link k and k + 1 through their shared particle.
-  for (size_t k = 0; k + 1 < m; ++k) {
-    s.upper[k] = -InverseMass(p, k + 1) * glm::dot(s.normal[k], s.normal[k + 1]);
-  }
-  // Thomas algorithm; the matrix is symmetric positive definite. diagonal[]
-  // becomes the reciprocal of each pivot, one division per link.
-  s.diagonal[0] = 1 / s.diagonal[0];
-  for (size_t k = 1; k < m; ++k) {
-    double factor = s.upper[k - 1] * s.diagonal[k - 1];
-    s.diagonal[k] = 1 / (s.diagonal[k] - factor * s.upper[k - 1]);
-    s.rhs[k] -= factor * s.rhs[k - 1];
-  }
+  // Back substitution, moving particle k + 1 once both links beside it are
+  // known. Never move a particle more than a link length in one Newton step.
+  double deltaAfter = 0;  // of link k + 1, before its limit
+  DVec3 impulseAfter(0);  // of link k + 1
   for (size_t k = m; k-- > 0;) {
-    double next = k + 1 < m ? s.upper[k] * s.delta[k + 1] : 0;
-    s.delta[k] = (s.rhs[k] - next) * s.diagonal[k];
+    double next = k + 1 < m ? upper[k] * deltaAfter : 0;
+    double delta = (rhs[k] - next) * diagonal[k];
+    deltaAfter = delta;
+    delta = std::clamp(delta, -s.limit[k], s.limit[k]);
+    links[k].lambda += delta;
+    DVec3 impulse = normal[k] * delta;
+    x[k + 1] += w[k + 1] * (impulse - impulseAfter);
+    impulseAfter = impulse;
   }
-  for (size_t k = 0; k < m; ++k) {
-    // Never move a particle more than a link length in one Newton step.
-    double w = std::max(InverseMass(p, k), InverseMass(p, k + 1));
-    double limit = links[k].restLength / std::max(w, 1e-300);
-    s.delta[k] = std::clamp(s.delta[k], -limit, limit);
-    links[k].lambda += s.delta[k];
-    DVec3 impulse = s.normal[k] * s.delta[k];
-    p.position[k] -= InverseMass(p, k) * impulse;
-    p.position[k + 1] += InverseMass(p, k + 1) * impulse;
-  }
+  x[0] -= w[0] * impulseAfter;
   return worst;
 }
 
-void LayTautSpans(Particles& p, const Chain& chain) {
+// Returns whether it laid any span (the held particles changed).
+bool LayTautSpans(Particles& p, const Chain& chain) {
+  bool laid = false;
   for (const Span& span : chain.spans) {
     DVec3 a = p.position[span.left], b = p.position[span.right];
     if (glm::length(b - a) <= span.length) continue;
@@ -156,49 +203,53 @@ void LayTautSpans(Particles& p, const Chain& chain) {
     for (int k = span.left + 1; k < span.right; ++k) {
       p.position[k] = a + (b - a) * ((chain.along[k] - start) / span.length);
       p.held[k] = 1;
+      p.weight[k] = 0;
     }
+    laid = true;
   }
+  return laid;
 }
 
 // The anchor is held, so only the particle moves.
 void SolveTether(Particles& p, const Tether& tether) {
   if (p.held[tether.particle]) return;
   DVec3 d = p.position[tether.particle] - p.position[tether.anchor];
-  double length = glm::length(d);
-  if (length <= tether.maxLength) return;
+  double length2 = glm::dot(d, d);
+  // Most tethers are slack: no square root for them.
+  if (length2 <= tether.maxLength * tether.maxLength) return;
+  double length = std::sqrt(length2);
   p.position[tether.particle] -= d * ((length - tether.maxLength) / length);
 }
 
-void SolveBend(Particles& p, const Bend& bend, double h2) {
-  double wa = InverseMass(p, bend.a), wb = InverseMass(p, bend.b), wc = InverseMass(p, bend.c);
+// `softness` is the bend's compliance / h^2.
+void SolveBend(Particles& p, const Bend& bend, double softness) {
+  double wa = p.weight[bend.a], wb = p.weight[bend.b], wc = p.weight[bend.c];
   double w = (4.0 / 9.0) * wb + (1.0 / 9.0) * (wa + wc);
   if (w <= 0) return;
-  DVec3 centroid = (p.position[bend.a] + p.position[bend.b] + p.position[bend.c]) / 3.0;
+  DVec3 centroid = (p.position[bend.a] + p.position[bend.b] + p.position[bend.c]) * (1.0 / 3.0);
   DVec3 d = p.position[bend.b] - centroid;
-  double c = glm::length(d);
-  if (c < kDegenerateLength) return;
-  DVec3 n = d / c;
-  double dLambda = -c / (w + bend.compliance / h2);
-  p.position[bend.b] += wb * (2.0 / 3.0) * dLambda * n;
-  p.position[bend.a] -= wa * (1.0 / 3.0) * dLambda * n;
-  p.position[bend.c] -= wc * (1.0 / 3.0) * dLambda * n;
+  if (glm::dot(d, d) < kDegenerateLength * kDegenerateLength) return;
+  // The multiplier is -|d| / (w + softness) along d / |d|: the length cancels.
+  DVec3 step = d * (-1 / (w + softness));
+  p.position[bend.b] += (wb * (2.0 / 3.0)) * step;
+  p.position[bend.a] -= (wa * (1.0 / 3.0)) * step;
+  p.position[bend.c] -= (wc * (1.0 / 3.0)) * step;
 }
 
 void SolveSoftPin(Particles& p, const SoftPin& pin, double t, double h2) {
-  double w = InverseMass(p, pin.particle);
+  double w = p.weight[pin.particle];
   if (w <= 0) return;
   DVec3 target = pin.from + (pin.to - pin.from) * t;
   DVec3 d = p.position[pin.particle] - target;
-  double c = glm::length(d);
-  if (c < kDegenerateLength) return;
-  double dLambda = -c / (w + pin.compliance / h2);
-  p.position[pin.particle] += w * dLambda * (d / c);
+  if (glm::dot(d, d) < kDegenerateLength * kDegenerateLength) return;
+  // As for a bend, the length cancels.
+  p.position[pin.particle] -= d * (w / (w + pin.compliance / h2));
 }
 
 // Moves a particle out of a shape it overlaps, along the nearest way out.
 void PushOut(Particles& p, const ContactPair& pair, const SurfaceProbe& probe) {
   int i = pair.particle;
-  if (InverseMass(p, i) <= 0) return;
+  if (p.weight[i] <= 0 || probe.Clear(pair.shape, p.position[i], p.radius[i])) return;
   Surface s = probe(pair.shape, p.position[i]);
   double penetration = p.radius[i] - s.distance;
   if (penetration > 0) p.position[i] += s.normal * penetration;
@@ -207,7 +258,8 @@ void PushOut(Particles& p, const ContactPair& pair, const SurfaceProbe& probe) {
 void SolveContact(Particles& p, const ContactPair& pair, std::vector<DVec3>& previous,
                   const SurfaceProbe& probe, bool withFriction) {
   int i = pair.particle;
-  if (InverseMass(p, i) <= 0) return;
+  // Only a particle that overlaps the shape is acted on.
+  if (p.weight[i] <= 0 || probe.Clear(pair.shape, p.position[i], p.radius[i])) return;
   Surface s = probe(pair.shape, p.position[i]);
   if (!(p.radius[i] - s.distance > 0)) return;
   // From inside a thin shape the nearest surface may be the far one; a
@@ -240,6 +292,7 @@ void SolveContact(Particles& p, const ContactPair& pair, std::vector<DVec3>& pre
 void PlanStep(Chain& chain, double dt) {
   const Particles& p = chain.particles;
   const int n = static_cast<int>(p.size());
+  Scratch& s = chain.scratch;
   auto heldAt = [&](int i) { return p.driven[i] ? p.driveTarget[i] : p.position[i]; };
   auto heldVelocity = [&](int i) {
     return p.driven[i] ? (p.driveTarget[i] - p.position[i]) / dt : DVec3(0);
@@ -249,11 +302,9 @@ void PlanStep(Chain& chain, double dt) {
 
   // Runs of free particles: between two held ones (a span), or between a
   // held one and an end, or the whole rope when nothing holds it.
-  struct Run {
-    int left, right;  // held particles around the run, -1 for none
-    bool outOfReach;
-  };
-  std::vector<Run> runs;
+  using Run = Scratch::Run;
+  std::vector<Run>& runs = s.runs;
+  runs.clear();
   chain.spans.clear();
   int left = -1;
   for (int i = 0; i <= n; ++i) {
@@ -275,7 +326,8 @@ void PlanStep(Chain& chain, double dt) {
   // contracts rather than jumps. Any other link aims for its rest length at
   // once (a squeezed one, such as between pins made round a post, springs
   // back at the start of the next substep, where that gives no velocity).
-  std::vector<unsigned char> forced(n > 0 ? n - 1 : 0, 0);
+  std::vector<unsigned char>& forced = s.forced;
+  forced.assign(n > 0 ? n - 1 : 0, 0);
   for (int k = 0; k + 1 < n; ++k) forced[k] = IsHeldForStep(p, k) && IsHeldForStep(p, k + 1);
   for (const Run& run : runs) {
     if (!run.outOfReach) continue;
@@ -297,7 +349,8 @@ void PlanStep(Chain& chain, double dt) {
   // Tethers, as long as the rope between particle and anchor now is (a
   // recovering link counts at its target length, or the tether would snap
   // it back). A run out of reach gets none: it is laid straight instead.
-  std::vector<double> reach(n, 0.0);
+  std::vector<double>& reach = s.reach;
+  reach.assign(n, 0.0);
   for (int k = 0; k + 1 < n; ++k) reach[k + 1] = reach[k] + chain.links[k].targetLength;
   chain.tethers.clear();
   for (const Run& run : runs) {
@@ -345,18 +398,46 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
               const StepSettings& settings, double dt) {
   Particles& p = chain.particles;
   const size_t count = p.size();
+  const size_t links = chain.links.size();
   const int substeps = settings.substeps;
   const double h = dt / substeps;
   const double h2 = h * h;
+  const double inverseH = 1 / h;
   const double keep = std::exp(-settings.damping * h);
 
-  std::vector<DVec3> start(p.position);
-  std::vector<DVec3> previous(count);
-  ChainScratch scratch;
+  Scratch& s = chain.scratch;
+  s.start.assign(p.position.begin(), p.position.end());
+  s.previous.resize(count);
+  std::vector<DVec3>& start = s.start;
+  std::vector<DVec3>& previous = s.previous;
+  s.normal.resize(links);
+  s.diagonal.resize(links);
+  s.upper.resize(links);
+  s.rhs.resize(links);
+  s.limit.resize(links);
+  // Compliance over h^2, the same for the whole step.
+  std::vector<double>& linkSoftness = s.linkSoftness;
+  linkSoftness.resize(links);
+  for (size_t k = 0; k < links; ++k) linkSoftness[k] = chain.links[k].compliance / h2;
+  // The target lengths are the step's (see PlanStep).
+  std::vector<double>& inverseTarget = s.inverseTarget;
+  inverseTarget.resize(links);
+  for (size_t k = 0; k < links; ++k) {
+    double target = chain.links[k].targetLength;
+    inverseTarget[k] = target > 0 ? 1 / target : 0;
+  }
+  std::vector<double>& bendSoftness = s.bendSoftness;
+  bendSoftness.resize(chain.bends.size());
+  for (size_t b = 0; b < chain.bends.size(); ++b) bendSoftness[b] = chain.bends[b].compliance / h2;
 
+  // Who is held changes within a step only where a taut span is laid (for
+  // the rest of that substep), so the limits follow the holds only then.
+  bool spanLaid = true;
   for (int step = 0; step < substeps; ++step) {
     const double t = double(step + 1) / substeps;
-    for (size_t i = 0; i < count; ++i) p.held[i] = IsHeldForStep(p, int(i));
+    HoldForSubstep(p);
+    if (spanLaid) LimitLinks(p, chain.links, s);
+    spanLaid = false;
     // Errors the substep starts with (a particle let go inside a shape, a
     // link left off its length by the last contact pass or let go from a
     // stretch) are put right before the motion is measured: put right later,
@@ -367,8 +448,8 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
       for (const ContactPair& pair : pairs) PushOut(p, pair, probe);
     }
     for (int i = 0; i < kMaxSettleIterations; ++i) {
-      for (Link& link : chain.links) link.lambda = 0;
-      if (SolveChain(p, chain.links, h2, scratch) < kSettleOneMoreBelow) break;
+      if (SolveChain(p, chain.links, linkSoftness, inverseTarget, s, true) < kSettleOneMoreBelow)
+        break;
     }
     for (const Tether& tether : chain.tethers) SolveTether(p, tether);
     for (size_t i = 0; i < count; ++i) {
@@ -381,22 +462,28 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
         p.position[i] += p.velocity[i] * h;
       }
     }
-    LayTautSpans(p, chain);
+    if (LayTautSpans(p, chain)) {
+      spanLaid = true;
+      LimitLinks(p, chain.links, s);
+    }
     for (const ContactPair& pair : pairs) SolveContact(p, pair, previous, probe, true);
-    for (Link& link : chain.links) link.lambda = 0;
-    for (int i = 0; i < kChainIterations; ++i) SolveChain(p, chain.links, h2, scratch);
+    for (int i = 0; i < kChainIterations; ++i) {
+      SolveChain(p, chain.links, linkSoftness, inverseTarget, s, i == 0);
+    }
     for (const Tether& tether : chain.tethers) SolveTether(p, tether);
-    for (const Bend& bend : chain.bends) SolveBend(p, bend, h2);
+    for (size_t b = 0; b < chain.bends.size(); ++b) SolveBend(p, chain.bends[b], bendSoftness[b]);
     for (const SoftPin& pin : chain.pins) SolveSoftPin(p, pin, t, h2);
     for (const ContactPair& pair : pairs) SolveContact(p, pair, previous, probe, false);
     if (!pairs.empty()) {
       // Once more, links then contacts: a rope slamming into a thin post at
       // 70 units/s otherwise stretches by half a link there, and a link
       // longer than the post is thick lets the rope slip through it.
-      for (int i = 0; i < kChainIterations; ++i) SolveChain(p, chain.links, h2, scratch);
+      for (int i = 0; i < kChainIterations; ++i) {
+        SolveChain(p, chain.links, linkSoftness, inverseTarget, s, false);
+      }
       for (const ContactPair& pair : pairs) SolveContact(p, pair, previous, probe, false);
     }
-    for (size_t i = 0; i < count; ++i) p.velocity[i] = (p.position[i] - previous[i]) / h;
+    for (size_t i = 0; i < count; ++i) p.velocity[i] = (p.position[i] - previous[i]) * inverseH;
   }
 }
 

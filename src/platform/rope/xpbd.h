@@ -98,7 +98,9 @@ struct Chain {
   struct Scratch {
     std::vector<DVec3> start, previous;
     std::vector<DVec3> normal;
-    std::vector<double> diagonal, upper, rhs, delta, limit;
+    std::vector<double> diagonal, upper, rhs, limit;
+    std::vector<double> linkSoftness, bendSoftness;  // compliance / h^2
+    std::vector<double> inverseTarget;               // 1 / target length
     std::vector<double> reach;
     std::vector<unsigned char> forced;
     struct Run {
@@ -135,12 +137,33 @@ struct ContactPair {
   double friction = 0;  // Coulomb coefficient of the pair
 };
 
-/// Samples shape `shape` at `point`: a plain function and its context, called
-/// a few thousand times a step.
+/// An axis-aligned box, world space.
+struct Box {
+  DVec3 min{0}, max{0};
+};
+
+/// The shapes particles may meet: `sample` probes shape `shape` at `point`
+/// (a plain function and its context, called a few thousand times a step);
+/// `bounds`, when given, holds each shape's bounds, so that a particle
+/// clearly away from a shape is not probed at all.
 struct SurfaceProbe {
   Surface (*sample)(const void* context, int shape, DVec3 point) = nullptr;
   const void* context = nullptr;
+  const Box* bounds = nullptr;
+
   Surface operator()(int shape, DVec3 point) const { return sample(context, shape, point); }
+  /// Whether the surface of `shape` is surely farther than `reach` from
+  /// `point`: the point lies outside the shape's bounds grown by `reach` and
+  /// a slack that covers the probe's rounding (positions are doubles, the
+  /// shapes floats).
+  bool Clear(int shape, DVec3 point, double reach) const {
+    if (!bounds) return false;
+    constexpr double kSlack = 0.01;  // units
+    const Box& box = bounds[shape];
+    DVec3 grow(reach + kSlack);
+    return glm::any(glm::lessThan(point, box.min - grow)) ||
+           glm::any(glm::greaterThan(point, box.max + grow));
+  }
 };
 
 struct StepSettings {

@@ -91,6 +91,78 @@ TEST_F(QueriesTest, DistanceIsSignedWithTheNearestSurfacePoint) {
   EXPECT_NEAR(glm::length(bounds.max - Vec3(3, 2, 1)), 0, 1e-4f);
 }
 
+// A collider keeps the shape it last placed; every change of place or shape
+// must be seen by the next probe, however it was made.
+TEST_F(QueriesTest, DistanceSeesEveryMoveAndShapeChangeSinceTheLastProbe) {
+  struct Case {
+    const char* what;
+    void (*change)(Transform& mount, GameObject& object);
+    float distance;  // from (0, 5, 0) to the surface afterwards
+  };
+  // A unit box on a child of a mount at the origin: its top is 0.5 up, 4.5
+  // below the probe.
+  for (Case k : {
+           Case{"the object moves",
+                [](Transform&, GameObject&o) { o.transform().SetPosition(Vec3(0, 1, 0)); }, 3.5f},
+           Case{"its mount moves", [](Transform&m, GameObject&) { m.SetPosition(Vec3(0, 2, 0)); },
+                2.5f},
+           Case{"its mount is scaled",
+                [](Transform&m, GameObject&) { m.SetLocalScale(Vec3(1, 4, 1)); }, 3},
+           Case{"its mount is mirrored",
+                [](Transform&m, GameObject&) { m.SetLocalScale(Vec3(1, -1, 1)); }, 4.5f},
+           Case{"it turns on an edge",
+                [](Transform&, GameObject&o) { o.transform().SetEulerAngles(Vec3(0, 0, 45)); },
+                5 - std::sqrt(0.5f)},
+           Case{"its centre moves",
+                [](Transform&, GameObject&o) {
+                  o.GetComponent<Collider>()->SetCenter(Vec3(0, 1, 0));
+                },
+                3.5f},
+           Case{"it grows",
+                [](Transform&, GameObject&o) {
+                  o.GetComponent<BoxCollider>()->SetSize(Vec3(1, 3, 1));
+                },
+                3.5f},
+       }) {
+    SCOPED_TRACE(k.what);
+    Transform& mount = scene.CreateObject(std::string("mount: ") + k.what).transform();
+    GameObject& object = scene.CreateObject("box", &mount);
+    object.AddComponent<BoxCollider>().SetSize(Vec3(1));
+    const Collider& collider = *object.GetComponent<Collider>();
+    const Vec3 probe(0, 5, 0);
+    ASSERT_NEAR(PhysicsWorld::Distance(collider, probe).distance, 4.5f, 1e-5f);
+    WorldShape before = collider.worldShape();
+
+    k.change(mount, object);
+    EXPECT_NEAR(PhysicsWorld::Distance(collider, probe).distance, k.distance, 1e-5f);
+    EXPECT_NEAR(collider.worldShape().Distance(probe).distance, k.distance, 1e-5f);
+    EXPECT_NEAR(collider.bounds().max.y, 5 - k.distance, 1e-5f);
+    // A shape taken before is a value: it stays where it was.
+    EXPECT_NEAR(before.Distance(probe).distance, 4.5f, 1e-5f);
+    scene.Destroy(mount.gameObject());
+  }
+
+  // The round shapes' own setters.
+  GameObject& pill = scene.CreateObject("pill");
+  auto& capsule = pill.AddComponent<CapsuleCollider>();
+  capsule.SetRadius(0.25f);
+  capsule.SetHeight(1);
+  const Vec3 above(0, 5, 0), beside(5, 0, 0);
+  EXPECT_NEAR(capsule.Distance(above).distance, 4.5f, 1e-5f);
+  capsule.SetHeight(3);
+  EXPECT_NEAR(capsule.Distance(above).distance, 3.5f, 1e-5f);
+  capsule.SetDirection(0);  // now lying along x
+  EXPECT_NEAR(capsule.Distance(above).distance, 4.75f, 1e-5f);
+  EXPECT_NEAR(capsule.Distance(beside).distance, 3.5f, 1e-5f);
+  capsule.SetRadius(0.5f);
+  EXPECT_NEAR(capsule.Distance(beside).distance, 3.5f, 1e-5f);
+  EXPECT_NEAR(capsule.Distance(above).distance, 4.5f, 1e-5f);
+  auto& ball = scene.CreateObject("ball").AddComponent<SphereCollider>();
+  EXPECT_NEAR(ball.Distance(above).distance, 4.5f, 1e-5f);
+  ball.SetRadius(2);
+  EXPECT_NEAR(ball.Distance(above).distance, 3, 1e-5f);
+}
+
 TEST_F(QueriesTest, RaycastFindsTheNearestSolidHit) {
   Box("wall", Vec3(0, 0, 10), Vec3(4, 4, 1));
   Box("near", Vec3(0, 0, 5), Vec3(4, 4, 1), true);  // a trigger: skipped unless asked
@@ -160,6 +232,14 @@ TEST_F(QueriesTest, OverlapAndBoundsQueriesFilterAndKeepAFixedOrder) {
   world.QueryBounds(Bounds{Vec3(0.9f, -1, -1), Vec3(2.1f, 1, 1)}, ~(1u << 5), true,
                     [&](Collider& c) { got.push_back(c.gameObject().name()); });
   EXPECT_EQ(got, (std::vector<std::string>{"a", "volume"}));
+
+  // Into a kept vector: the same colliders in the same order, nothing left
+  // over from its last use.
+  std::vector<Collider*> found{scene.Find("far")->GetComponent<Collider>()};
+  world.QueryBounds(Bounds{Vec3(-0.5f, -1, -1), Vec3(3.5f, 1, 1)}, ~(1u << 5), false, found);
+  got.clear();
+  for (Collider* c : found) got.push_back(c->gameObject().name());
+  EXPECT_EQ(got, (std::vector<std::string>{"c", "a", "b"}));
 
   // A sphere just short of a box does not overlap it.
   EXPECT_TRUE(world.OverlapSphere(Vec3(50, 2, 0), 1.4f).empty());

@@ -169,6 +169,66 @@ TEST(RopeCollisions, RopeSweptFastAgainstAThinPostIsCaughtNotCut) {
   EXPECT_LT(MaxStretch(rope), 0.05f);
 }
 
+// Lowest particle of `rope` over the top of `ledge` (inside its x extent).
+float LowestOver(const Rope& rope, const BoxCollider& ledge) {
+  Bounds top = ledge.bounds();
+  float lowest = 1e9f;
+  for (Vec3 p : rope.positions()) {
+    if (p.x > top.min.x + 0.1f && p.x < top.max.x - 0.1f)
+      lowest = std::min(lowest, p.y - top.max.y);
+  }
+  return lowest;
+}
+
+// Each collider is met by its own extent and where it is now: a rope lying
+// across two ledges a gap apart rests on both, and rides up on one that
+// frame code raises between steps.
+TEST(RopeCollisions, RopeRestsOnLedgesAGapApartAndRidesOneRaisedBetweenSteps) {
+  RopeWorld world;
+  BoxCollider& left = world.MakeBox("Left", Vec3(-3, -0.5f, 0), Vec3(5, 1, 2));
+  BoxCollider& right = world.MakeBox("Right", Vec3(3, -0.5f, 0), Vec3(5, 1, 2));
+  Rope& rope = world.MakeRope(Short(41, 10), Vec3(-5, 0.2f, 0), axis::kRight);
+  world.Run(1.0f);
+  EXPECT_NEAR(LowestOver(rope, left), rope.radius(), 0.01f);
+  EXPECT_NEAR(LowestOver(rope, right), rope.radius(), 0.01f);
+
+  for (int i = 1; i <= 10; ++i) {
+    right.transform().SetPosition(Vec3(3, -0.5f + 0.05f * i, 0));
+    world.Step();
+  }
+  world.Run(0.5f);
+  ASSERT_TRUE(AllFinite(rope));
+  EXPECT_NEAR(LowestOver(rope, right), rope.radius(), 0.01f) << "on the raised ledge's new top";
+  EXPECT_NEAR(LowestOver(rope, left), rope.radius(), 0.01f);
+}
+
+// A solver steps its ropes one after another with the same working space: a
+// rope's motion must not depend on which other ropes share its solver, nor
+// on the run (bit for bit).
+TEST(RopeCollisions, ARopeMovesTheSameAloneOrBesideAnotherAndRunToRun) {
+  auto run = [](bool withNeighbour) {
+    RopeWorld world;
+    world.MakeBox("Floor", Vec3(0, -0.5f, 0), Vec3(40, 1, 40));
+    world.MakePost("Post", Vec3(2, 0, 1), 0.2f, 3);
+    if (withNeighbour) {
+      Rope& big = world.MakeRope(Short(90, 12), Vec3(-6, 2, -3), axis::kRight, "Big");
+      world.Hold(big, {0}, Vec3(-6, 2, -3), "BigHand");
+    }
+    Rope& rope = world.MakeRope(Short(30, 5), Vec3(0, 1.5f, 1), axis::kRight);
+    Transform& hand = world.Hold(rope, {0}, Vec3(0, 1.5f, 1));
+    std::vector<Vec3> trail;
+    for (int i = 0; i < 60; ++i) {
+      hand.SetPosition(Vec3(0, 1.5f, 1 - 0.05f * i));
+      world.Step();
+      trail.insert(trail.end(), rope.positions().begin(), rope.positions().end());
+    }
+    return trail;
+  };
+  std::vector<Vec3> alone = run(false);
+  EXPECT_EQ(run(false), alone);
+  EXPECT_EQ(run(true), alone);
+}
+
 TEST(RopeCollisionReport, HandlersHearEveryStepAndOneFailureDoesNotStopTheOthers) {
   RopeWorld world;
   world.MakeBox("Floor", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
