@@ -15,6 +15,9 @@
 #include "platform/render/render.h"
 #include "platform/resources/resources.h"
 #include "platform/rope/rope.h"
+#include "platform/ui/ui.h"
+#include "ui/tutorial_types.h"
+#include "ui/ui_types.h"
 
 void RegisterGameTypes(engine::TypeRegistry& registry) {
   engine::ioc::RegisterIocTypes(registry);
@@ -23,6 +26,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
   if (!registry.Find("Rope")) engine::RegisterRopeTypes(registry);
   if (!registry.Find("ParticleSystem")) engine::RegisterParticlesTypes(registry);
   if (!registry.Find("MeshRenderer")) engine::RegisterRenderTypes(registry);
+  if (!registry.Find("Canvas")) engine::RegisterUiTypes(registry);
   RegisterCoreTypes(registry);
   RegisterLevelTypes(registry);
   RegisterCamerasGameTypes(registry);
@@ -31,6 +35,8 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
   RegisterCourseTypes(registry);
   RegisterCharacterTypes(registry);
   RegisterResultTypes(registry);
+  RegisterUiGameTypes(registry);
+  RegisterTutorialTypes(registry);
 }
 
 void RegisterGameAssetLoaders(engine::Resources& resources) {

@@ -25,6 +25,7 @@
 #include "platform/reflect/reflect.h"
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
 
 #ifndef LASHLINE_DEFAULT_ASSETS
 #define LASHLINE_DEFAULT_ASSETS "assets"
@@ -182,6 +183,13 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   engine::Resources& resources = scene.Module<engine::Resources>();
   resources.SetRoot(AssetsRoot(options));
   host->Attach(scene);
+  // Headless pictures have a size of their own: the interface is laid out
+  // in it, whatever screen the touches assume.
+  if (const auto* headless = dynamic_cast<const engine::HeadlessHost*>(host.get());
+      headless && headless->settings().pictures.wanted()) {
+    const engine::PictureSettings& pictures = headless->settings().pictures;
+    scene.Module<engine::Ui>().SetViewportSize(pictures.width, pictures.height);
+  }
   // Before the start-up, so the touch tracker is made for the script's screen;
   // the script's frame 0 is the first frame.
   if (touches) scene.Module<engine::Input>().Play(*touches);

@@ -2,16 +2,25 @@
 // template's load starts it (LevelCurrentGetCommand has stored the count of
 // levels won by then, so the number shown to the player is that count + 1),
 // the first Win or Lose gives its result, the pop-up show key says the
-// result screen is up. Pressing waits for the next frame: the show key is
-// reported at the start of its own dispatch, before the pop-up exists.
+// result screen is coming. The show key is reported at the start of its own
+// dispatch, before the pop-up exists, so the button is looked for from the
+// next frame on, in the pop-up the show key names.
+//
+// A tap is queued before the frame's touch poll: the finger lands this
+// frame and lifts the next, and the interface clicks on the lift. The next
+// stage's level load, inside the click, ends the pressing. Should the
+// pop-up still be there once a tap has had its time (a finger of someone
+// else's in the way, say), it is tapped again, a few times at most.
 #include "app/stage_runner.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "core/main_context_view.h"
 #include "core/prefab_load_model.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
+#include "ui/ui_lose_pop_up_view.h"
+#include "ui/ui_win_pop_up_view.h"
 
 namespace {
 
@@ -78,11 +87,12 @@ void StageRunner::Observe(const engine::ioc::EventRecord& record) {
     phase_ = Phase::Playing;
   } else if (phase_ == Phase::Playing && (Is(record, EGlobal::Win) || Is(record, EGlobal::Lose))) {
     End(Is(record, EGlobal::Win) ? Outcome::Won : Outcome::Lost);
-  } else if (phase_ == Phase::WaitingForPopUp && Is(record, EGlobal::UIWinPopUpShow)) {
-    hideKey_ = EGlobal::UIWinPopUpHide;
-    phase_ = Phase::PressPopUp;
-  } else if (phase_ == Phase::WaitingForPopUp && Is(record, EGlobal::UILosePopUpShow)) {
-    hideKey_ = EGlobal::UILosePopUpHide;
+  } else if (phase_ == Phase::WaitingForPopUp &&
+             (Is(record, EGlobal::UIWinPopUpShow) || Is(record, EGlobal::UILosePopUpShow))) {
+    popUpKey_ =
+        Is(record, EGlobal::UIWinPopUpShow) ? EGlobal::UIWinPopUpShow : EGlobal::UILosePopUpShow;
+    taps_ = 0;
+    tapDoneAtPoll_ = 0;
     phase_ = Phase::PressPopUp;
   }
 }
@@ -104,19 +114,8 @@ void StageRunner::RestartClock() {
 
 void StageRunner::Step() {
   if (finished_) return;
-  if (phase_ == Phase::PressPopUp) {
-    phase_ = Phase::WaitingForStage;
-    engine::ioc::Injected<engine::ioc::Dispatcher> dispatcher = MainContextView::Dispatcher();
-    if (!dispatcher) {
-      scene_.log().Error("stage runner: no published dispatcher to press the pop-up with");
-      finished_ = true;
-      return;
-    }
-    RestartClock();  // the next stage must load within the limits too
-    dispatcher->Dispatch(EGlobal::WorldDestroy);
-    dispatcher->Dispatch(EGlobal::StageLoad);
-    dispatcher->Dispatch(EGlobal::UIHUDHide);
-    dispatcher->Dispatch(hideKey_);
+  if (phase_ == Phase::PressPopUp && !PressPopUp()) {
+    finished_ = true;
     return;
   }
   const bool tooLong = scene_.time().time() - stageStart_ > settings_.stageSecondsLimit ||
@@ -126,9 +125,44 @@ void StageRunner::Step() {
     End(Outcome::TimedOut);
   } else {
     // Nothing would ever come: no stage loaded, or a result without its pop-up.
-    scene_.log().Error(phase_ == Phase::WaitingForPopUp
-                           ? "stage runner: no result pop-up within the stage's limits"
-                           : "stage runner: no stage loaded within the stage's limits");
+    scene_.log().Error(
+        phase_ == Phase::WaitingForPopUp
+            ? "stage runner: no result pop-up within the stage's limits"
+        : phase_ == Phase::PressPopUp && taps_ == 0
+            ? "stage runner: no pop-up button on the screen within the stage's limits"
+            : "stage runner: no stage loaded within the stage's limits");
     finished_ = true;
   }
+}
+
+bool StageRunner::PressPopUp() {
+  engine::Input& input = scene_.Module<engine::Input>();
+  if (input.pollCount() < tapDoneAtPoll_) return true;  // the last tap is still going on
+  const bool win = popUpKey_ == EGlobal::UIWinPopUpShow;
+  engine::GameObject* popUp = scene_.Find(win ? "UIWinPopUp" : "UILosePopUp");
+  if (!popUp) return true;  // not built yet; the stage limits bound the wait
+  engine::Button* button = nullptr;
+  if (win) {
+    if (auto* view = popUp->GetComponent<UIWinPopUpView>()) button = view->nextButton.Get();
+  } else if (auto* view = popUp->GetComponent<UILosePopUpView>()) {
+    button = view->retryButton.Get();
+  }
+  const auto placed =
+      button ? scene_.Module<engine::Ui>().PlacementOf(button->gameObject()) : std::nullopt;
+  if (!placed || !placed->visible) return true;  // not on the screen (yet)
+  if (taps_ >= kMaxTaps) {
+    scene_.log().Error("stage runner: " + std::to_string(kMaxTaps) + " taps on '" +
+                       button->gameObject().name() + "' did not press it");
+    return false;
+  }
+  const engine::Rect r = placed->screenRect;
+  const engine::Vec2 middle(r.x + r.width / 2, r.y + r.height / 2);
+  int32_t finger = 0;
+  while (input.IsDown(finger)) ++finger;
+  input.Queue(0, {finger, engine::TouchPhase::Began, middle});
+  input.Queue(1, {finger, engine::TouchPhase::Ended, middle});
+  if (taps_ == 0) RestartClock();  // the next stage must load within the limits too
+  ++taps_;
+  tapDoneAtPoll_ = input.pollCount() + kTapPolls;
+  return true;
 }

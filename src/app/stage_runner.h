@@ -1,15 +1,15 @@
 // Plays stage after stage for the bot: watches each stage's result and, once
-// the result pop-up has been shown, does what the pop-up's button does
-// (EGlobal WorldDestroy, StageLoad, UIHUDHide and the pop-up's hide key), so
-// the next stage loads. It only dispatches; the stage is played by whoever
-// makes the touches.
+// the result pop-up is on the screen, taps its button through engine::Input
+// the way a player's finger would (a landing and a lift over the button's
+// middle), so the button does the rest and the next stage loads. It presses
+// nothing else; the stage is played by whoever makes the touches.
 //
 // A stage starts when its level template is loaded and ends with the first
 // Win or Lose after that. A stage that reaches no result within the limits
 // ends the run as timed out; so does a pop-up or a next stage that never
-// comes (an error line says which). Build it before
-// the start scene wakes, so the first stage is seen too; it must go before
-// the scene.
+// comes, or a button that a few taps do not press (an error line says
+// which). Build it before the start scene wakes, so the first stage is seen
+// too; it must go before the scene.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +69,15 @@ class StageRunner {
  private:
   enum class Phase { WaitingForStage, Playing, WaitingForPopUp, PressPopUp };
 
+  /// Taps on a pop-up button before the run gives up on it.
+  static constexpr int kMaxTaps = 5;
+  /// Polls a tap takes: the landing, the lift, and a frame for the click.
+  static constexpr int kTapPolls = 3;
+
   void Observe(const engine::ioc::EventRecord& record);
   void Step();
+  /// Taps the shown pop-up's button; false when the run cannot go on.
+  bool PressPopUp();
   void End(Outcome outcome);
   void RestartClock();
 
@@ -82,7 +89,9 @@ class StageRunner {
   StageResult current_;
   double stageStart_ = 0;
   int64_t stageStartFrame_ = 0;
-  EGlobal hideKey_ = EGlobal::None;  // the pop-up hide key to press
+  EGlobal popUpKey_ = EGlobal::None;  // the show key of the pop-up to press
+  int taps_ = 0;                      // taps on the pop-up shown now
+  int64_t tapDoneAtPoll_ = 0;         // the poll from which the last tap has had its effect
   std::vector<StageResult> results_;
   bool finished_ = false;
 };

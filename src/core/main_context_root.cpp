@@ -1,11 +1,6 @@
 // The wiring of the whole game: three tables, in the order the context
-// makes them.
-//
-// Rows whose classes are not built yet are kept in place as comments marked
-// NOT BUILT YET, so each is bound where it belongs once its class exists;
-// a sequence holds only the steps that exist, in table order. Nothing is
-// bound to a stand-in. Services that are not bound leave the injected
-// members of their interface empty.
+// makes them. Every row is bound to its own class; nothing is bound to a
+// stand-in.
 #include "core/main_context_root.h"
 
 #include "cameras/camera_create_command.h"
@@ -72,6 +67,29 @@
 #include "services/haptics_service.h"
 #include "services/vfx_init_command.h"
 #include "services/vfx_service.h"
+#include "ui/tutorial_service.h"
+#include "ui/ui_hud_hide_command.h"
+#include "ui/ui_hud_mediator.h"
+#include "ui/ui_hud_show_command.h"
+#include "ui/ui_hud_view.h"
+#include "ui/ui_lose_pop_up_hide_command.h"
+#include "ui/ui_lose_pop_up_mediator.h"
+#include "ui/ui_lose_pop_up_show_command.h"
+#include "ui/ui_lose_pop_up_view.h"
+#include "ui/ui_swipe_down_tutorial_hide_command.h"
+#include "ui/ui_swipe_down_tutorial_show_command.h"
+#include "ui/ui_swipe_left_tutorial_hide_command.h"
+#include "ui/ui_swipe_left_tutorial_show_command.h"
+#include "ui/ui_swipe_right_tutorial_hide_command.h"
+#include "ui/ui_swipe_right_tutorial_show_command.h"
+#include "ui/ui_swipe_tutorial_mediator.h"
+#include "ui/ui_swipe_tutorial_view.h"
+#include "ui/ui_swipe_up_tutorial_hide_command.h"
+#include "ui/ui_swipe_up_tutorial_show_command.h"
+#include "ui/ui_win_pop_up_hide_command.h"
+#include "ui/ui_win_pop_up_mediator.h"
+#include "ui/ui_win_pop_up_show_command.h"
+#include "ui/ui_win_pop_up_view.h"
 
 MainContextRoot::MainContextRoot(MainContextView& view, engine::Scene& scene)
     : Context(view, scene) {
@@ -86,7 +104,7 @@ void MainContextRoot::addCoreComponents() {
   injection.BindSingleton<IInputService, InputSwipeService>();
   injection.BindSingleton<ICoroutineService, CoroutineService>();
   injection.BindSingleton<IVFXService, VFXService>();
-  // NOT BUILT YET: injection.BindSingleton<ITutorialService, TutorialService>();
+  injection.BindSingleton<ITutorialService, TutorialService>();
   injection.BindSingleton<IHapticsService, HapticsService>();
   injection.BindSingleton<IAnalyticsService, AnalyticsService>();
 }
@@ -127,42 +145,36 @@ void MainContextRoot::mapBindings() {
       .To<ControllerPlayerSetCommand>()
       .To<CordSolverCreateCommand>()
       .To<CordRopeCreateCommand>()
-      .To<CamerasVirtualConfigCommand>();
-  // NOT BUILT YET, in this order after CamerasVirtualConfigCommand:
-  //   .To<UIHUDShowCommand>()
-  //   .To<UISwipeUpTutorialShowCommand>()
+      .To<CamerasVirtualConfigCommand>()
+      .To<UIHUDShowCommand>()
+      .To<UISwipeUpTutorialShowCommand>();
   commands.Bind(EGlobal::PrefabLoad).To<PrefabLoadCommand>();
   commands.Bind(EGlobal::PrefabDestroy).To<PrefabDestroyCommand>();
   commands.Bind(EGlobal::WorldCreate).To<WorldCreateCommand>();
   commands.Bind(EGlobal::WorldDestroy).To<WorldDestroyCommand>();
   commands.Bind(EGlobal::Win).To<WinCommand>();
   commands.Bind(EGlobal::Lose).To<LoseCommand>();
-  // NOT BUILT YET: commands.Bind(EGlobal::UIHUDHide).To<UIHUDHideCommand>();
+  commands.Bind(EGlobal::UIHUDHide).To<UIHUDHideCommand>();
   commands.Bind(EGlobal::UIWinPopUpShow)
       .InSequence()
       .To<ModelStringDictionaryEventData>()
-      .To<LevelCurrentGetCommand>();
-  // NOT BUILT YET, last step of UIWinPopUpShow: .To<UIWinPopUpShowCommand>()
-  // NOT BUILT YET: commands.Bind(EGlobal::UIWinPopUpHide).To<UIWinPopUpHideCommand>();
+      .To<LevelCurrentGetCommand>()
+      .To<UIWinPopUpShowCommand>();
+  commands.Bind(EGlobal::UIWinPopUpHide).To<UIWinPopUpHideCommand>();
   commands.Bind(EGlobal::UILosePopUpShow)
       .InSequence()
       .To<ModelStringDictionaryEventData>()
-      .To<LevelCurrentGetCommand>();
-  // NOT BUILT YET, last step of UILosePopUpShow: .To<UILosePopUpShowCommand>()
-  // NOT BUILT YET: commands.Bind(EGlobal::UILosePopUpHide).To<UILosePopUpHideCommand>();
-  // NOT BUILT YET:
-  // commands.Bind(EGlobal::UISwipeUpTutorialShow).To<UISwipeUpTutorialShowCommand>(); NOT BUILT
-  // YET: commands.Bind(EGlobal::UISwipeUpTutorialHide).To<UISwipeUpTutorialHideCommand>(); NOT
-  // BUILT YET:
-  // commands.Bind(EGlobal::UISwipeDownTutorialShow).To<UISwipeDownTutorialShowCommand>(); NOT BUILT
-  // YET: commands.Bind(EGlobal::UISwipeDownTutorialHide).To<UISwipeDownTutorialHideCommand>(); NOT
-  // BUILT YET:
-  // commands.Bind(EGlobal::UISwipeLeftTutorialShow).To<UISwipeLeftTutorialShowCommand>(); NOT BUILT
-  // YET: commands.Bind(EGlobal::UISwipeLeftTutorialHide).To<UISwipeLeftTutorialHideCommand>(); NOT
-  // BUILT YET:
-  // commands.Bind(EGlobal::UISwipeRightTutorialShow).To<UISwipeRightTutorialShowCommand>(); NOT
-  // BUILT YET:
-  // commands.Bind(EGlobal::UISwipeRightTutorialHide).To<UISwipeRightTutorialHideCommand>();
+      .To<LevelCurrentGetCommand>()
+      .To<UILosePopUpShowCommand>();
+  commands.Bind(EGlobal::UILosePopUpHide).To<UILosePopUpHideCommand>();
+  commands.Bind(EGlobal::UISwipeUpTutorialShow).To<UISwipeUpTutorialShowCommand>();
+  commands.Bind(EGlobal::UISwipeUpTutorialHide).To<UISwipeUpTutorialHideCommand>();
+  commands.Bind(EGlobal::UISwipeDownTutorialShow).To<UISwipeDownTutorialShowCommand>();
+  commands.Bind(EGlobal::UISwipeDownTutorialHide).To<UISwipeDownTutorialHideCommand>();
+  commands.Bind(EGlobal::UISwipeLeftTutorialShow).To<UISwipeLeftTutorialShowCommand>();
+  commands.Bind(EGlobal::UISwipeLeftTutorialHide).To<UISwipeLeftTutorialHideCommand>();
+  commands.Bind(EGlobal::UISwipeRightTutorialShow).To<UISwipeRightTutorialShowCommand>();
+  commands.Bind(EGlobal::UISwipeRightTutorialHide).To<UISwipeRightTutorialHideCommand>();
 
   auto& mediation = mediationBinder();
   mediation.Bind<WorldView, WorldMediator>();
@@ -186,8 +198,8 @@ void MainContextRoot::mapBindings() {
   mediation.Bind<DeathTriggerView, DeathTriggerMediator>();
   mediation.Bind<FinishCameraTriggerView, FinishCameraTriggerMediator>();
   mediation.Bind<CheckpointTriggerView, CheckpointTriggerMediator>();
-  // NOT BUILT YET: mediation.Bind<UIHUDView, UIHUDMediator>();
-  // NOT BUILT YET: mediation.Bind<UIWinPopUpView, UIWinPopUpMediator>();
-  // NOT BUILT YET: mediation.Bind<UILosePopUpView, UILosePopUpMediator>();
-  // NOT BUILT YET: mediation.Bind<UISwipeTutorialView, UISwipeTutorialMediator>();
+  mediation.Bind<UIHUDView, UIHUDMediator>();
+  mediation.Bind<UIWinPopUpView, UIWinPopUpMediator>();
+  mediation.Bind<UILosePopUpView, UILosePopUpMediator>();
+  mediation.Bind<UISwipeTutorialView, UISwipeTutorialMediator>();
 }

@@ -1,6 +1,7 @@
 # Runs `lashline --headless --frames 5 --trace t.jsonl --settings s.json` on
 # a fresh settings file and checks the trace: the start sequence, one whole
-# stage load that loads Level_1F, and "level" = 0 written (also to the file).
+# stage load that loads Level_1F and ends with the swipe-up hint, and
+# "level" = 0 written (also to the file).
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(COMMAND "${LASHLINE}" --headless --frames 5 --trace t.jsonl --settings s.json
@@ -19,7 +20,12 @@ set(wanted
     "dispatch|EGlobal.StageLoad"
     "dispatch|EGlobal.PrefabLoad|Prefabs/World/World"
     "setting|level|0"
-    "dispatch|EGlobal.PrefabLoad|Prefabs/Levels/Level_1F")
+    "dispatch|EGlobal.PrefabLoad|Prefabs/Levels/Level_1F"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/Characters/Player_stickman"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/Cord/CordSolver"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/Cord/Ropes/CordRope"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/UI/UIHUD"
+    "dispatch|EGlobal.PrefabLoad|Prefabs/UI/UISwipeUpTutorial")
 set(found "")
 set(stage_loads 0)
 set(errors 0)

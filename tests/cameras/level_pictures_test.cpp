@@ -1,9 +1,7 @@
 // Smoke test of the picture: every level, built as the executable builds
 // it and filmed through the camera rig, rendered offscreen (EGL, no
-// display). A frame must not be blank and the character must be on it.
-//
-// Not covered here: a frame under a pop-up differing from one without,
-// which waits for the result pop-ups of the user interface.
+// display). A frame must not be blank and the character must be on it; a
+// result pop-up must change the picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,12 +10,14 @@
 #include <vector>
 
 #include "app/game_types.h"
+#include "core/e_global.h"
 #include "core/main_context_view.h"
 #include "level/e_levels.h"
 #include "platform/publisher/publisher.h"
 #include "platform/render/render.h"
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -55,6 +55,8 @@ struct Game {
     scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
     scene.SetModule(
         std::make_unique<engine::Settings>(scene, std::make_unique<engine::MemorySettingsStore>()));
+    // The interface is laid out in the picture's size, as lashline does.
+    scene.Module<engine::Ui>().SetViewportSize(kWidth, kHeight);
     engine::Resources& resources = scene.Module<engine::Resources>();
     resources.SetRoot(Assets());
     RegisterGameAssetLoaders(resources);
@@ -136,6 +138,39 @@ TEST_P(LevelPicture, IsNotBlankAndShowsTheCharacter) {
     }
   }
   EXPECT_GT(dark, 15) << "no dark figure near the character's place " << at.x << ", " << at.y;
+}
+
+// The lose pop-up dims the whole picture behind a bright card: the frame
+// under it differs from the one before it nearly everywhere.
+TEST(PopUpPicture, AFrameUnderAPopUpDiffersFromOneWithout) {
+  Gl& gl = Gl::Get();
+  ASSERT_TRUE(gl.renderer) << gl.error;
+  Game game(ELevels::Level_1F);
+  for (int i = 0; i < 40; ++i) game.scene.Tick(1.0f / 60);
+  gl.context->RenderFrame(*gl.renderer, game.scene);
+  const engine::Image without = gl.context->ReadPixels();
+
+  engine::ioc::Injected<engine::ioc::Dispatcher> dispatcher = MainContextView::Dispatcher();
+  ASSERT_TRUE(dispatcher);
+  dispatcher->Dispatch(EGlobal::UILosePopUpShow);
+  ASSERT_NE(game.scene.Find("UILosePopUp"), nullptr);
+  game.scene.Tick(1.0f / 60);
+  gl.context->RenderFrame(*gl.renderer, game.scene);
+  const engine::Image under = gl.context->ReadPixels();
+  EXPECT_EQ(game.log.Errors(), 0) << game.log.lines().front().text;
+
+  int changed = 0, samples = 0;
+  for (int y = 0; y < kHeight; y += 2) {
+    for (int x = 0; x < kWidth; x += 2) {
+      const engine::Rgba8 a = without.At(x, y), b = under.At(x, y);
+      changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+      ++samples;
+    }
+  }
+  EXPECT_GT(changed, samples * 3 / 4) << "the pop-up changed only " << changed << " of " << samples;
+  // The middle of the card is white.
+  const engine::Rgba8 card = under.At(kWidth / 2, kHeight / 2);
+  EXPECT_GT(card.r + card.g + card.b, 3 * 235) << "no card in the middle";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelPicture,

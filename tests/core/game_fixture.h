@@ -34,6 +34,9 @@
 #include "platform/resources/resources.h"
 #include "platform/rope/rope.h"
 #include "platform/settings/settings.h"
+#include "platform/ui/ui.h"
+#include "ui/tutorial_types.h"
+#include "ui/ui_types.h"
 
 namespace game_test {
 
@@ -44,8 +47,8 @@ inline std::filesystem::path RepoAssets() {
 }
 
 /// A temporary assets folder: starts with the repository's world template,
-/// the cameras and the character's templates, takes templates written by the test, and
-/// is removed at the end.
+/// the cameras, the character's templates and the interface's, takes templates written by the test,
+/// and is removed at the end.
 class TempAssets {
  public:
   TempAssets() {
@@ -54,9 +57,10 @@ class TempAssets {
     std::filesystem::create_directories(root_ / "Prefabs/World");
     std::filesystem::copy_file(RepoAssets() / "Prefabs/World/World.json",
                                root_ / "Prefabs/World/World.json");
-    // The character, its rope and its effects, which every stage load makes.
-    for (const char* folder :
-         {"Prefabs/Camera", "Prefabs/Characters", "Prefabs/Cord", "Prefabs/VFX", "Animations"}) {
+    // The character, its rope and its effects, and the in-game display,
+    // which every stage load makes.
+    for (const char* folder : {"Prefabs/Camera", "Prefabs/Characters", "Prefabs/Cord",
+                               "Prefabs/VFX", "Prefabs/UI", "Animations"}) {
       std::filesystem::copy(RepoAssets() / folder, root_ / folder,
                             std::filesystem::copy_options::recursive);
     }
@@ -115,9 +119,12 @@ class TestGame {
     if (!types.Find("Rope")) engine::RegisterRopeTypes(types);
     if (!types.Find("ParticleSystem")) engine::RegisterParticlesTypes(types);
     if (!types.Find("MeshRenderer")) engine::RegisterRenderTypes(types);
+    if (!types.Find("Canvas")) engine::RegisterUiTypes(types);
     RegisterCharacterTypes(types);
     RegisterResultTypes(types);
     RegisterCourseTypes(types);
+    RegisterUiGameTypes(types);
+    RegisterTutorialTypes(types);
     scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
     auto store = std::make_unique<engine::MemorySettingsStore>(std::move(stored));
     settingsStore = store.get();

@@ -100,6 +100,7 @@ TEST_F(PrefabTest, InstancesCarryTheTemplateNameAndRemovalTakesTheOlderOfTwo) {
 TEST_F(PrefabTest, ARemovalAndANewLoadInOneFrameLeaveOneStage) {
   engine::Ref<engine::GameObject> oldWorld(game.scene.Find("World"));
   engine::Ref<engine::GameObject> oldLevel(game.scene.Find("Level_1F"));
+  game.Tick();  // the stage's components are under way
   const size_t loseListeners = dispatcher().listenerCount(EGlobal::Lose);  // the stage's and others'
   dispatcher().Dispatch(EGlobal::WorldDestroy);
   dispatcher().Dispatch(EGlobal::StageLoad);
@@ -124,7 +125,9 @@ TEST_F(PrefabTest, ARemovalAndANewLoadInOneFrameLeaveOneStage) {
   EXPECT_EQ(mediators, 1);
   // The old level's listeners went with it (through its mediator).
   EXPECT_EQ(dispatcher().listenerCount(EGlobal::CheckpointPass), 1u);
-  EXPECT_EQ(dispatcher().listenerCount(EGlobal::Lose), loseListeners);
+  // One more: the new stage's swipe-up hint, at the scene root beside the
+  // old one until a swipe closes them.
+  EXPECT_EQ(dispatcher().listenerCount(EGlobal::Lose), loseListeners + 1);
 }
 
 }  // namespace

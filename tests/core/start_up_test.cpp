@@ -33,10 +33,18 @@ TEST(StartUp, RunsOneStartSequenceAndBuildsTheFirstStageInsideTheContextView) {
                                         "EGlobal.PrefabLoad Prefabs/Levels/Level_1F",
                                         "EGlobal.PrefabLoad Prefabs/Characters/Player_stickman",
                                         "EGlobal.PrefabLoad Prefabs/Cord/CordSolver",
-                                        "EGlobal.PrefabLoad Prefabs/Cord/Ropes/CordRope"}))
+                                        "EGlobal.PrefabLoad Prefabs/Cord/Ropes/CordRope",
+                                        "EGlobal.PrefabLoad Prefabs/UI/UIHUD",
+                                        "EGlobal.PrefabLoad Prefabs/UI/UISwipeUpTutorial"}))
         << c.startKey;
     EXPECT_EQ(game.Dispatched(c.otherKey), 0);
     EXPECT_EQ(game.log.Errors(), 0) << c.startKey;
+    // Thirteen stage-load steps; seven of them made the loads after StageLoad above.
+    const engine::ioc::CommandBinding* stageLoad =
+        game.context().commandBinder().Find(EGlobal::StageLoad);
+    ASSERT_NE(stageLoad, nullptr);
+    EXPECT_TRUE(stageLoad->isSequence());
+    EXPECT_EQ(stageLoad->size(), 13u);
 
     // Frame rate to the display's, vertical sync off.
     EXPECT_EQ(game.scene.time().targetFrameRate(), 90);

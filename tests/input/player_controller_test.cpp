@@ -185,7 +185,7 @@ TEST(PlayerController, AReloadDropsTheOldControllersListenersAndWaitsForANewStar
 
   g.Dispatch(EGlobal::WorldDestroy);
   g.Dispatch(EGlobal::StageLoad);
-  g.game.Tick();
+  g.game.Tick(20);  // meanwhile the first stage's swipe-up hint fades out and goes
   EXPECT_FALSE(old);
   EXPECT_EQ(counts(), waiting);  // only the new controller's, waiting for its start
 

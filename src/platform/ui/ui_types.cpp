@@ -1,0 +1,52 @@
+#include "platform/reflect/reflect.h"
+#include "platform/ui/ui.h"
+
+namespace engine {
+
+void RegisterUiTypes(TypeRegistry& types) {
+  types.Enum<TextAlign>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+  types.Enum<VerticalAlign>("VerticalAlign", {{"Top", 0}, {"Middle", 1}, {"Bottom", 2}});
+  types.Component<Canvas>("Canvas")
+      .Field("referenceResolution", &Canvas::referenceResolution)
+      .Field("sortOrder", &Canvas::sortOrder);
+  types.Component<UiRect>("UiRect")
+      .Field("anchorMin", &UiRect::anchorMin)
+      .Field("anchorMax", &UiRect::anchorMax)
+      .Field("pivot", &UiRect::pivot)
+      .Field("offset", &UiRect::offset)
+      .Field("size", &UiRect::size);
+  types.Component<CanvasGroup>("CanvasGroup")
+      .Property("alpha", &CanvasGroup::SetAlpha)
+      .Field("interactable", &CanvasGroup::interactable)
+      .Field("blocksTouches", &CanvasGroup::blocksTouches);
+  types.Component<Panel>("Panel")
+      .Field("color", &Panel::color)
+      .Field("cornerRadius", &Panel::cornerRadius)
+      .Field("blocksTouches", &Panel::blocksTouches);
+  types.Component<Text>("Text")
+      .Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("color", &Text::color)
+      .Field("alignment", &Text::alignment)
+      .Field("verticalAlignment", &Text::verticalAlignment)
+      .Field("shrinkToFit", &Text::shrinkToFit);
+  types.Component<Slider>("Slider")
+      .Field("value", &Slider::value)
+      .Field("minValue", &Slider::minValue)
+      .Field("maxValue", &Slider::maxValue)
+      .Field("backgroundColor", &Slider::backgroundColor)
+      .Field("fillColor", &Slider::fillColor)
+      .Field("cornerRadius", &Slider::cornerRadius)
+      .Field("fillInset", &Slider::fillInset);
+  types.Component<Button>("Button")
+      .Field("color", &Button::color)
+      .Field("pressedColor", &Button::pressedColor)
+      .Field("disabledColor", &Button::disabledColor)
+      .Field("cornerRadius", &Button::cornerRadius)
+      .Field("interactable", &Button::interactable)
+      .Field("label", &Button::label)
+      .Field("labelSize", &Button::labelSize)
+      .Field("labelColor", &Button::labelColor);
+}
+
+}  // namespace engine

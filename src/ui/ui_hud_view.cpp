@@ -1,0 +1,34 @@
+#include "ui/ui_hud_view.h"
+
+#include <any>
+#include <string>
+
+#include "core/e_global.h"
+
+void UIHUDView::Init(int32_t levelNumber) {
+  if (!levelText) {
+    scene().log().Error("UIHUDView on '" + gameObject().name() + "': levelText is not set");
+    return;
+  }
+  // Widened first: the stored count is outside data and may be the largest int.
+  levelText->text = std::to_string(static_cast<int64_t>(levelNumber) + 1);
+}
+
+void UIHUDView::OnRegister() {
+  if (!distanceSlider) {
+    scene().log().Error("UIHUDView on '" + gameObject().name() + "': distanceSlider is not set");
+  }
+  dispatcher->AddListener(EGlobal::PlayerDistanceToFinishChange, this,
+                          &UIHUDView::OnPlayerDistanceToFinishChange);
+}
+
+void UIHUDView::OnRemove() {
+  dispatcher->RemoveListener(EGlobal::PlayerDistanceToFinishChange, this,
+                             &UIHUDView::OnPlayerDistanceToFinishChange);
+}
+
+void UIHUDView::OnPlayerDistanceToFinishChange(engine::ioc::EventRecord& event) {
+  const float progress = std::any_cast<float>(event.payload());
+  if (!isActiveAndEnabled() || !distanceSlider) return;
+  distanceSlider->value = progress;
+}

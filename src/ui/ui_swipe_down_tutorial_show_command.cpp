@@ -1,0 +1,10 @@
+#include "ui/ui_swipe_down_tutorial_show_command.h"
+
+#include <string>
+
+#include "core/e_global.h"
+#include "core/prefab_load_model.h"
+
+void UISwipeDownTutorialShowCommand::Execute() {
+  dispatcher->Dispatch(EGlobal::PrefabLoad, PrefabLoadModel(std::string(PATH), nullptr, {}));
+}

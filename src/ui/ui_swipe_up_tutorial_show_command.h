@@ -1,0 +1,15 @@
+// Shows the swipe-up hint at the scene root (no callback: the hint
+// looks after itself and is removed by its hide event). Also the last step
+// of every stage load, so each stage opens with the hint; the first swipe up
+// then starts the run and closes it.
+#pragma once
+
+#include <string_view>
+
+#include "core/base_command.h"
+
+class UISwipeUpTutorialShowCommand : public BaseCommand {
+ public:
+  static constexpr std::string_view PATH = "Prefabs/UI/UISwipeUpTutorial";
+  void Execute() override;
+};

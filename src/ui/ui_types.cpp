@@ -1,0 +1,17 @@
+#include "ui/ui_types.h"
+
+#include "ui/ui_hud_view.h"
+#include "ui/ui_lose_pop_up_view.h"
+#include "ui/ui_win_pop_up_view.h"
+
+void RegisterUiGameTypes(engine::TypeRegistry& registry) {
+  registry.Component<UIHUDView>("UIHUDView")
+      .Field("levelText", &UIHUDView::levelText)
+      .Field("distanceSlider", &UIHUDView::distanceSlider);
+  registry.Component<UIWinPopUpView>("UIWinPopUpView")
+      .Field("nextButton", &UIWinPopUpView::nextButton)
+      .Field("topText", &UIWinPopUpView::topText);
+  registry.Component<UILosePopUpView>("UILosePopUpView")
+      .Field("retryButton", &UILosePopUpView::retryButton)
+      .Field("topText", &UILosePopUpView::topText);
+}

@@ -1,0 +1,17 @@
+// Shows the win pop-up at the scene root. Run as the last step of a sequence
+// whose model dictionary holds "Level", it writes the level number into
+// the new UIWinPopUpView; otherwise the texts authored on the template stay.
+#pragma once
+
+#include <string_view>
+
+#include "core/base_command.h"
+#include "platform/scene/scene.h"
+
+class UIWinPopUpShowCommand : public BaseCommand {
+ public:
+  static constexpr std::string_view PATH = "Prefabs/UI/UIWinPopUp";
+  void Execute() override;
+  /// Called by the template loader with the new instance, inside Execute.
+  void Action(engine::GameObject& instance);
+};
