@@ -68,6 +68,15 @@ void Rigidbody::SetVelocity(Vec3 velocity) {
   velocity_ = velocity;
 }
 
+void Rigidbody::SetSimulatedPosition(Vec3 position) {
+  if (!IsFinite(position))
+    return LogRejected(*this, "Rigidbody", "simulated position",
+                       "is not finite: " + Describe(position));
+  transform().SetPosition(position);
+  movedByTransform_ = false;
+  if (world_) world_->NotePlaced(*this);
+}
+
 void Rigidbody::SetAngularVelocity(Vec3 angularVelocity) {
   if (!IsFinite(angularVelocity)) {
     return LogRejected(*this, "Rigidbody", "angularVelocity",

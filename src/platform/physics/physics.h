@@ -26,6 +26,8 @@
 // One fixed step (Step, run by the scene's PhysicsStep phase):
 //   1. every body's and collider's pose is read from its transform, so code
 //      that moved a transform since the last step is seen (teleports too);
+//      a body whose local pose differs from where the world last left it is marked
+//      movedByTransform() for the step (see Rigidbody);
 //   2. dynamic bodies get gravity, the forces and velocity changes added since
 //      the last step, and drag; frozen axes are held;
 //   3. contacts are found (looking ahead by the distance bodies can travel, so fast ones do not
@@ -291,6 +293,24 @@ class Rigidbody : public Component {
   void MovePosition(Vec3 position) { transform().SetPosition(position); }
   void MoveRotation(Quat rotation) { transform().SetRotation(rotation); }
 
+  /// Whether the last step found this body moved by code: the local pose it
+  /// read from the transform differed from where the world last left it
+  /// (where a step wrote a dynamic body or read a kinematic one, or where
+  /// SetSimulatedPosition put it). A moving parent only carries the body and
+  /// does not count; poses are compared bit for bit. A body's first step does not count (nothing
+  /// placed it before). Set by every step, cleared by SetSimulatedPosition; false while
+  /// unregistered.
+  bool movedByTransform() const { return movedByTransform_; }
+  /// The world position the last step read from the transform: where code
+  /// had put the body when movedByTransform() (a dynamic body has moved on
+  /// by that step since).
+  Vec3 steppedFromPosition() const { return steppedFromPosition_; }
+  /// Sets the transform's world position the way a simulation coupled to
+  /// this body places it (a rope whose particle the body follows): unlike
+  /// MovePosition, the next step does not count it as code moving the body.
+  /// The rotation is kept. A non-finite position is refused (error line).
+  void SetSimulatedPosition(Vec3 position);
+
  protected:
   void OnEnable() override;
   void OnDisable() override;
@@ -322,6 +342,8 @@ class Rigidbody : public Component {
   Vec3 angularImpulse_{0};       // N*units*s at once
   Vec3 angularDeltaV_{0};        // rad/s at once
   Vec3 centerOfMass_{0};
+  bool movedByTransform_ = false;
+  Vec3 steppedFromPosition_{0};
   PhysicsWorld* world_ = nullptr;  // set while registered
   uint32_t slot_ = UINT32_MAX;     // the world's record of this body
 };
@@ -546,6 +568,8 @@ class PhysicsWorld {
   ColliderHandle Allocate(const Collider& collider);
   void Register(Rigidbody& body);
   void Unregister(Rigidbody& body);
+  /// Records the body's transform pose as the world's own placement.
+  void NotePlaced(const Rigidbody& body);
 
   std::unique_ptr<Impl> impl_;
 };

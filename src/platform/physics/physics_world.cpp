@@ -8,7 +8,10 @@
 // Approach:
 //   - Poses live in the transforms. Each step starts by reading them, so a
 //     teleport or a tween is simply seen; kinematic bodies get the velocity
-//     of their transform's motion since the last step.
+//     of their transform's motion since the last step. Each body keeps the
+//     pose the world last left it at (as the transform reads it back), so a
+//     step can tell code moving a body from its own writes (and from those
+//     of a rope, which writes through SetSimulatedPosition).
 //   - Static colliders sit in a bounding-volume tree rebuilt when their set
 //     changes and refitted when some move; bodies' colliders (few) are kept
 //     in a list.
@@ -485,6 +488,15 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
   impl_->FreeBody(body.slot_);
   body.world_ = nullptr;
   body.slot_ = UINT32_MAX;
+  body.movedByTransform_ = false;
+}
+
+void PhysicsWorld::NotePlaced(const Rigidbody& body) {
+  if (body.world_ != this || body.slot_ == UINT32_MAX) return;
+  Impl::BodySlot& slot = impl_->bodies[body.slot_];
+  slot.placedPosition = body.transform().localPosition();
+  slot.placedRotation = body.transform().localRotation();
+  slot.hasPlaced = true;
 }
 
 }  // namespace engine

@@ -120,6 +120,12 @@ struct PhysicsWorld::Impl {
     bool hasPrevious = false;
     Vec3 previousPosition{0};
     Quat previousRotation = Identity();
+    // The local pose the world last left the transform at: a step that reads
+    // another knows code moved the body itself (a moving parent carries the
+    // body along without changing it).
+    bool hasPlaced = false;
+    Vec3 placedPosition{0};
+    Quat placedRotation = Identity();
     std::vector<uint32_t> colliders;  // live colliders attached to it (sync order)
     // Per step.
     bool dynamic = false;

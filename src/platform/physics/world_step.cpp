@@ -11,6 +11,7 @@
 // updated from the bodies' motion within the step rather than recomputed.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/physics/world_state.h"
@@ -41,6 +42,12 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
     slot.position0 = t.position();
     slot.rotation0 = t.rotation();
     slot.dynamic = !rb.isKinematic_;
+    const Vec3 localPosition = t.localPosition();
+    const Quat localRotation = t.localRotation();
+    rb.movedByTransform_ =
+        slot.hasPlaced && (std::memcmp(&localPosition, &slot.placedPosition, sizeof(Vec3)) != 0 ||
+                           std::memcmp(&localRotation, &slot.placedRotation, sizeof(Quat)) != 0);
+    rb.steppedFromPosition_ = slot.position0;
 
     // Mass properties from the solid colliders, by volume, in world axes.
     float totalVolume = 0;
@@ -469,12 +476,17 @@ void PhysicsWorld::Impl::FinishBodies() {
       rb.angularVelocity_ = sb.w;
       slot.previousPosition = position;
       slot.previousRotation = rotation;
+      slot.placedPosition = rb.transform().localPosition();
+      slot.placedRotation = rb.transform().localRotation();
     } else {
       rb.velocity_ = sb.v;
       rb.angularVelocity_ = sb.w;
       slot.previousPosition = slot.position0;
       slot.previousRotation = slot.rotation0;
+      slot.placedPosition = rb.transform().localPosition();
+      slot.placedRotation = rb.transform().localRotation();
     }
+    slot.hasPlaced = true;
     rb.centerOfMass_ = slot.localCom;
     slot.hasPrevious = true;
   }

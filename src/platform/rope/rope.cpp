@@ -14,6 +14,11 @@
 // target) make a step that moves the rope without giving it velocity; a new
 // rigid pin brings its particle in over a fixed game time instead, since
 // pins are made one after another while the rope wraps a post.
+//   A dynamic body follows its particle, but code may move it too (a tween
+// throwing the rope's end): the physics step, which reads every body's pose
+// first, marks a body found away from where the simulation last put it, and
+// such a body is a drive for that step. The rope writes bodies back through
+// SetSimulatedPosition, so its own writes are never taken for code's.
 //
 // Assumes: particle indices in pins are the rope's own; a rope's links run
 // from particle k to k + 1.
@@ -250,7 +255,12 @@ void Rope::PrepareStep(PhysicsWorld* world, double dt) {
     bool leads = link->leads();
     if (leads && !link->ledLastStep_) teleported_ = true;
     link->ledLastStep_ = leads;
-    if (!leads) continue;
+    Rigidbody* body = link->body();
+    // A dynamic body that code moved leads from where the code put it, read
+    // by the physics step before it moved the body on; the body's own
+    // writes (the physics step's, ours below) do not count as moves.
+    link->ledByTransform_ = !leads && body->movedByTransform();
+    if (!leads && !link->ledByTransform_) continue;
     int i = ResolveIndex(link->particle());
     if (i < 0) {
       if (!link->reportedBadIndex_) {
@@ -261,8 +271,10 @@ void Rope::PrepareStep(PhysicsWorld* world, double dt) {
       }
       continue;
     }
-    Rigidbody* body = link->body();
-    p.Drive(i, xpbd::DVec3(body ? body->position() : link->transform().position()));
+    Vec3 at = !body                   ? link->transform().position()
+              : link->ledByTransform_ ? body->steppedFromPosition()
+                                      : body->position();
+    p.Drive(i, xpbd::DVec3(at));
   }
 
   // A pin whose collider has gone is dropped quietly.
@@ -393,8 +405,10 @@ void Rope::FinishStep(double dt) {
     if (!link || !link->isActiveAndEnabled() || link->leads()) continue;
     int i = ResolveIndex(link->particle());
     if (i < 0) continue;
+    // Placed as the simulation's own, so that the next physics step does not
+    // take it for code moving the body.
     Rigidbody* body = link->body();
-    body->MovePosition(positions_[i]);
+    body->SetSimulatedPosition(positions_[i]);
     body->SetVelocity(velocities_[i]);
   }
 }

@@ -17,7 +17,13 @@
 //                       kinematic (or there is none) its transform leads the
 //                       particle; while it is dynamic it follows the particle
 //                       (position and velocity are written to the body after
-//                       every rope step);
+//                       every rope step, as the simulation's own placement),
+//                       except in a step for which code moved its transform
+//                       (Rigidbody::movedByTransform(): a tween, a
+//                       MovePosition; not a moving parent): then it leads, the
+//                       particle goes where the code put it, with the
+//                       velocity of that motion, and the rope follows. Once
+//                       code stops moving it, it follows again;
 //   PinBatch            pins particles rigidly (or softly) to colliders at an
 //                       offset in the collider's frame; a pin follows its
 //                       collider as its object moves. The rope does not push
@@ -29,7 +35,8 @@
 //   A holder that jumps (a body that has just begun to lead, being just made
 //   kinematic or just linked; an attachment with a new target) moves the
 //   rope that step without giving it velocity, so snapping a coil into place
-//   does not fling the rope.
+//   does not fling the rope. A dynamic body led by code's motion is no jump:
+//   its motion is the rope's.
 //   A new rigid pin brings its particle onto its target over 0.02 s of game
 //   time (one step of the game's clock, a hundred at 1 %).
 //   Free particles between two held ones that are farther apart than the
@@ -417,7 +424,10 @@ class ParticleAttachment final : public Component {
 
 /// Ties a Rigidbody to one particle of a rope: a kinematic body (or none)
 /// leads the particle with its transform's position; a dynamic body follows
-/// the particle (its position and velocity are set after every rope step).
+/// the particle (its position and velocity are set after every rope step,
+/// through Rigidbody::SetSimulatedPosition), but leads it for a step in which
+/// the physics step found its transform moved by code (it leads from the
+/// position the physics step read, Rigidbody::steppedFromPosition()).
 class RopeBodyLink final : public Component {
  public:
   /// The rope (default: the Rope on this object or its nearest ancestor).
@@ -431,6 +441,9 @@ class RopeBodyLink final : public Component {
   Rigidbody* body() const;
   /// Whether the body leads the particle now (kinematic or missing).
   bool leads() const;
+  /// Whether, in the last rope step, the body was dynamic and led the
+  /// particle because code had moved its transform.
+  bool ledByTransform() const { return ledByTransform_; }
 
  protected:
   void OnEnable() override;
@@ -447,6 +460,7 @@ class RopeBodyLink final : public Component {
   Ref<Rigidbody> body_;
   Ref<Rope> joined_;
   bool ledLastStep_ = false;
+  bool ledByTransform_ = false;
   bool reportedBadIndex_ = false;
 };
 

@@ -89,6 +89,7 @@ void RopeBodyLink::Join() {
   }
   joined_ = rope;
   ledLastStep_ = false;
+  ledByTransform_ = false;
   rope->bodyLinks_.push_back(Ref<RopeBodyLink>(*this));
 }
 

@@ -163,6 +163,48 @@ TEST_F(BodiesTest, ATeleportThroughTheTransformIsKept) {
   EXPECT_NEAR(body.velocity().x, 1, 1e-6f);
 }
 
+// A rope coupled to a body tells code moving it (a tween) from its own and
+// the world's writes by movedByTransform().
+TEST_F(BodiesTest, OnlyCodeMovingTheBodyItselfCountsAsMovedByTransform) {
+  struct Case {
+    const char* what;
+    void (*act)(Transform& parent, Rigidbody& body);
+    bool moved;
+  };
+  const Case cases[] = {
+      {"nothing but the world's own step", [](Transform&, Rigidbody&) {}, false},
+      {"its transform set by code",
+       [](Transform&, Rigidbody& b) { b.transform().SetPosition(Vec3(3, 0, 0)); }, true},
+      {"MovePosition", [](Transform&, Rigidbody& b) { b.MovePosition(Vec3(0, 2, 0)); }, true},
+      {"turned by code", [](Transform&, Rigidbody& b) { b.MoveRotation(Euler(0, 30, 0)); }, true},
+      {"its parent moved", [](Transform& p, Rigidbody&) { p.SetPosition(Vec3(5, 0, 0)); }, false},
+      {"placed as a simulation's own",
+       [](Transform&, Rigidbody& b) { b.SetSimulatedPosition(Vec3(0, 4, 0)); }, false},
+  };
+  for (const Case& c : cases) {
+    for (bool kinematic : {false, true}) {
+      Scene local;
+      local.log().SetEchoToStderr(false);
+      GameObject& parent = local.CreateObject("parent");
+      GameObject& o = local.CreateObject("body", &parent.transform());
+      o.AddComponent<SphereCollider>();
+      auto& body = o.AddComponent<Rigidbody>();
+      body.SetKinematic(kinematic);
+      body.SetVelocity(Vec3(0, 0, 1));
+      local.Tick(0.02f);
+      EXPECT_FALSE(body.movedByTransform()) << c.what << ": a body's first step";
+      local.Tick(0.02f);
+      c.act(parent.transform(), body);
+      const Vec3 placed = o.transform().position();
+      local.Tick(0.02f);
+      EXPECT_EQ(body.movedByTransform(), c.moved) << c.what << (kinematic ? " (kinematic)" : "");
+      if (c.moved) EXPECT_EQ(body.steppedFromPosition(), placed) << c.what;
+      local.Tick(0.02f);
+      EXPECT_FALSE(body.movedByTransform()) << c.what << ": only for the step that saw it";
+    }
+  }
+}
+
 TEST_F(BodiesTest, RefusedSettingsKeepTheOldValueAndSaySo) {
   GameObject& o = scene.CreateObject("thing");
   auto& body = o.AddComponent<Rigidbody>();
