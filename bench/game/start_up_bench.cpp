@@ -3,12 +3,10 @@
 // the start and stage-load sequences, templates read from disk.
 #include <benchmark/benchmark.h>
 
-#include "core/core_types.h"
+#include "app/game_types.h"
 #include "core/e_global.h"
 #include "core/main_context_view.h"
-#include "level/level_types.h"
 #include "platform/ioc/ioc.h"
-#include "platform/physics/physics.h"
 #include "platform/publisher/publisher.h"
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
@@ -20,10 +18,8 @@ void BM_StartUpToTheFirstStage(benchmark::State& state) {
     engine::Scene scene;
     scene.log().SetEchoToStderr(false);
     auto& types = scene.Module<engine::TypeRegistry>();
-    engine::ioc::RegisterIocTypes(types);
-    engine::RegisterPhysicsTypes(types);
-    RegisterCoreTypes(types);
-    RegisterLevelTypes(types);
+    RegisterGameTypes(types);
+    RegisterGameAssetLoaders(scene.Module<engine::Resources>());
     scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
     scene.SetModule(
         std::make_unique<engine::Settings>(scene, std::make_unique<engine::MemorySettingsStore>()));
@@ -50,10 +46,8 @@ void BM_StageRestart(benchmark::State& state) {
   engine::Scene scene;
   scene.log().SetEchoToStderr(false);
   auto& types = scene.Module<engine::TypeRegistry>();
-  engine::ioc::RegisterIocTypes(types);
-  engine::RegisterPhysicsTypes(types);
-  RegisterCoreTypes(types);
-  RegisterLevelTypes(types);
+  RegisterGameTypes(types);
+  RegisterGameAssetLoaders(scene.Module<engine::Resources>());
   scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
   auto& resources = scene.Module<engine::Resources>();
   resources.SetRoot(LASHLINE_BENCH_ASSETS);

@@ -1,14 +1,3 @@
-# The app's sources, without main(), for the tests of the command line, the
-# trace and whole headless runs.
-file(GLOB app_test_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/*.cpp)
-list(FILTER app_test_sources EXCLUDE REGEX "/main\\.cpp$")
-if(NOT TARGET lashline_app_for_tests)
-  add_library(lashline_app_for_tests STATIC ${app_test_sources})
-  target_link_libraries(lashline_app_for_tests PUBLIC lashline_game)
-  target_compile_definitions(lashline_app_for_tests PRIVATE LASHLINE_DEFAULT_ASSETS="${PROJECT_SOURCE_DIR}/assets")
-endif()
-set(LL_TEST_EXTRA_LIBS lashline_app_for_tests)
-
 # The executable itself, run headless for five frames on a fresh settings
 # file; the script reads the trace it wrote.
 if(TARGET lashline)

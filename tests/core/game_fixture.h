@@ -13,30 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "cameras/cameras_types.h"
-#include "character/character_types.h"
-#include "character/course/course_types.h"
-#include "core/core_types.h"
+#include "app/game_types.h"
 #include "core/main_context_view.h"
 #include "core/model_dictionary.h"
 #include "core/prefab_load_model.h"
-#include "input/input_types.h"
 #include "input/touch/touch_input_handler.h"
-#include "input/touch/touch_types.h"
-#include "level/level_types.h"
-#include "level/result_types.h"
-#include "platform/animation/animation.h"
 #include "platform/ioc/ioc.h"
-#include "platform/particles/particles.h"
-#include "platform/physics/physics.h"
 #include "platform/publisher/publisher.h"
-#include "platform/render/render.h"
 #include "platform/resources/resources.h"
-#include "platform/rope/rope.h"
 #include "platform/settings/settings.h"
-#include "platform/ui/ui.h"
-#include "ui/tutorial_types.h"
-#include "ui/ui_types.h"
 
 namespace game_test {
 
@@ -106,25 +91,8 @@ class TestGame {
                     std::map<std::string, int32_t> stored = {}) {
     ResetTouchTracker();
     auto& types = scene.Module<engine::TypeRegistry>();
-    engine::ioc::RegisterIocTypes(types);
-    engine::RegisterPhysicsTypes(types);
-    RegisterCoreTypes(types);
-    RegisterLevelTypes(types);
-    RegisterCamerasGameTypes(types);
-    RegisterTouchTypes(types);
-    RegisterInputTypes(types);
-    // The character, its rope and effects, and the finish and death volumes.
-    if (!types.Find("Animator")) engine::RegisterAnimationTypes(types);
-    engine::RegisterAnimationLoaders(scene.Module<engine::Resources>());
-    if (!types.Find("Rope")) engine::RegisterRopeTypes(types);
-    if (!types.Find("ParticleSystem")) engine::RegisterParticlesTypes(types);
-    if (!types.Find("MeshRenderer")) engine::RegisterRenderTypes(types);
-    if (!types.Find("Canvas")) engine::RegisterUiTypes(types);
-    RegisterCharacterTypes(types);
-    RegisterResultTypes(types);
-    RegisterCourseTypes(types);
-    RegisterUiGameTypes(types);
-    RegisterTutorialTypes(types);
+    RegisterGameTypes(types);
+    RegisterGameAssetLoaders(scene.Module<engine::Resources>());
     scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
     auto store = std::make_unique<engine::MemorySettingsStore>(std::move(stored));
     settingsStore = store.get();

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "cameras/cameras_types.h"
-#include "character/character_types.h"
 #include "character/character_view.h"
-#include "character/course/course_types.h"
 #include "core/e_global.h"
 #include "core/game_fixture.h"
 #include "input/player_controller_view.h"
 #include "level/level_view.h"
-#include "level/result_types.h"
 #include "platform/animation/animation.h"
 #include "platform/haptics/haptics.h"
 #include "platform/particles/particles.h"
@@ -58,16 +54,6 @@ class ControllerGame {
  public:
   ControllerGame() : game(assets.root()) {
     game.scene.log().SetEchoToStderr(false);
-    auto& types = game.scene.Module<engine::TypeRegistry>();
-    engine::RegisterRenderTypes(types);
-    engine::RegisterParticlesTypes(types);
-    engine::RegisterAnimationTypes(types);
-    engine::RegisterAnimationLoaders(game.scene.Module<engine::Resources>());
-    engine::RegisterRopeTypes(types);
-    RegisterCamerasGameTypes(types);
-    RegisterCourseTypes(types);
-    RegisterCharacterTypes(types);
-    RegisterResultTypes(types);
     hapticObserver = game.scene.Module<engine::Haptics>().AddObserver(
         [this](engine::HapticKind kind) { haptics += kind == engine::HapticKind::MediumImpact; });
     game.scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>().AddObserver(
