@@ -12,44 +12,25 @@
 #include <memory>
 #include <vector>
 
-#include "app/game_types.h"
+#include "bench_game.h"
 #include "character/character_view.h"
 #include "character/rope/cord_rope_view.h"
 #include "core/e_global.h"
 #include "core/main_context_view.h"
 #include "platform/physics/physics.h"
-#include "platform/publisher/publisher.h"
 #include "platform/resources/resources.h"
 #include "platform/rope/rope.h"
-#include "platform/settings/settings.h"
 #include "services/ivfx_service.h"
 
 namespace {
 
 /// The game started on Level_1F with the run begun.
 struct RunningGame {
-  std::unique_ptr<engine::Scene> scene = std::make_unique<engine::Scene>();
+  std::unique_ptr<engine::Scene> scene = bench_game::MakeGameScene();
   CharacterView* character = nullptr;
 
   RunningGame() {
-    scene->log().SetEchoToStderr(false);
-    RegisterGameTypes(scene->Module<engine::TypeRegistry>());
-    scene->Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
-    scene->SetModule(std::make_unique<engine::Settings>(
-        *scene, std::make_unique<engine::MemorySettingsStore>()));
-    engine::Resources& resources = scene->Module<engine::Resources>();
-    resources.SetRoot(LASHLINE_BENCH_ASSETS);
-    RegisterGameAssetLoaders(resources);
-    engine::GameObject* root = nullptr;
-    {
-      engine::Scene::Construction holdBack(*scene);
-      root = resources.Instantiate("Scenes/Main", nullptr);
-    }
-    if (!root) return;
-    auto* view = root->GetComponent<MainContextView>();
-    view->debug = true;
-    view->level = ELevels::Level_1F;
-    scene->Awaken(*root);
+    if (!bench_game::StartOn(*scene, ELevels::Level_1F)) return;
     engine::GameObject* found = scene->Find("Player_stickman");
     if (!found) return;
     character = found->GetComponent<CharacterView>();

@@ -14,13 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "app/game_types.h"
-#include "core/main_context_view.h"
+#include "bench_game.h"
 #include "platform/input/input.h"
-#include "platform/publisher/publisher.h"
 #include "platform/render/render.h"
-#include "platform/resources/resources.h"
-#include "platform/settings/settings.h"
 
 namespace {
 
@@ -38,44 +34,14 @@ struct LargestLevel {
     renderer = engine::Renderer::Create(settings, error);
     if (!renderer) return;
 
-    scene = std::make_unique<engine::Scene>();
-    scene->log().SetEchoToStderr(false);
-    engine::TypeRegistry& types = scene->Module<engine::TypeRegistry>();
-    RegisterGameTypes(types);
-    scene->Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
-    scene->SetModule(std::make_unique<engine::Settings>(
-        *scene, std::make_unique<engine::MemorySettingsStore>()));
-    engine::Resources& resources = scene->Module<engine::Resources>();
-    resources.SetRoot(LASHLINE_BENCH_ASSETS);
-    RegisterGameAssetLoaders(resources);
-
-    const engine::EnumInfo* levels = types.FindEnum("ELevels");
-    size_t most = 0;
-    int32_t chosen = 0;
-    for (const auto& [member, value] : levels->members) {
-      auto level = resources.Exists("Prefabs/Levels/" + member)
-                       ? resources.LoadTemplate("Prefabs/Levels/" + member)
-                       : nullptr;
-      if (level && level->objectCount() > most) {
-        most = level->objectCount();
-        chosen = value;
-        name = member;
-      }
-    }
-    engine::GameObject* root = nullptr;
-    {
-      engine::Scene::Construction holdBack(*scene);
-      root = resources.Instantiate("Scenes/Main", nullptr);
-    }
-    if (!root) {
+    scene = bench_game::MakeGameScene();
+    const bench_game::Level largest = bench_game::LargestLevel(*scene);
+    name = largest.name;
+    if (!bench_game::StartOn(*scene, largest.level)) {
       error = "no start scene";
       renderer.reset();
       return;
     }
-    auto* view = root->GetComponent<MainContextView>();
-    view->debug = true;
-    view->level = static_cast<ELevels>(chosen);
-    scene->Awaken(*root);
     // The first swipe up starts the run; a second later the runner shot
     // looks down the course, which is the view most frames show.
     scene->Tick(1.0f / 60);

@@ -15,12 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "app/game_types.h"
+#include "bench_game.h"
 #include "core/e_global.h"
 #include "core/main_context_view.h"
-#include "platform/publisher/publisher.h"
 #include "platform/resources/resources.h"
-#include "platform/settings/settings.h"
 
 namespace {
 
@@ -29,43 +27,13 @@ struct StagedGame {
   std::string name, error;
 
   StagedGame() {
-    scene = std::make_unique<engine::Scene>();
-    scene->log().SetEchoToStderr(false);
-    engine::TypeRegistry& types = scene->Module<engine::TypeRegistry>();
-    RegisterGameTypes(types);
-    scene->Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
-    scene->SetModule(std::make_unique<engine::Settings>(
-        *scene, std::make_unique<engine::MemorySettingsStore>()));
-    engine::Resources& resources = scene->Module<engine::Resources>();
-    resources.SetRoot(LASHLINE_BENCH_ASSETS);
-    RegisterGameAssetLoaders(resources);
-
-    // The largest level: the template with the most objects.
-    const engine::EnumInfo* levels = types.FindEnum("ELevels");
-    size_t most = 0;
-    int32_t chosen = 0;
-    for (const auto& [member, value] : levels->members) {
-      const std::string path = "Prefabs/Levels/" + member;
-      auto level = resources.Exists(path) ? resources.LoadTemplate(path) : nullptr;
-      if (level && level->objectCount() > most) {
-        most = level->objectCount();
-        chosen = value;
-        name = member + ", " + std::to_string(most) + " objects";
-      }
-    }
-    engine::GameObject* root = nullptr;
-    {
-      engine::Scene::Construction holdBack(*scene);
-      root = resources.Instantiate("Scenes/Main", nullptr);
-    }
-    auto* view = root ? root->GetComponent<MainContextView>() : nullptr;
-    if (!view) {
+    scene = bench_game::MakeGameScene();
+    const bench_game::Level largest = bench_game::LargestLevel(*scene);
+    name = largest.name + ", " + std::to_string(largest.objects) + " objects";
+    if (!bench_game::StartOn(*scene, largest.level)) {
       error = "no start scene";
       return;
     }
-    view->debug = true;
-    view->level = static_cast<ELevels>(chosen);
-    scene->Awaken(*root);
     if (!scene->Find("Player_stickman")) error = "the first stage has no character";
   }
 

@@ -15,24 +15,6 @@ void BaseView::Inject(engine::ioc::Injector& injector) {
 
 void BaseView::bubbleToContext(engine::ioc::View& view, engine::ioc::RegistrationKind kind,
                                bool /*finalTry*/) {
-  using engine::ioc::RegistrationKind;
   engine::ioc::Context* context = engine::ioc::Context::firstContext();
-  if (!context) return;
-  switch (kind) {
-    case RegistrationKind::Add:
-      context->AddView(view);
-      registeredWithContext = true;
-      break;
-    case RegistrationKind::Remove:
-      context->RemoveView(view);
-      break;
-    case RegistrationKind::Enable:
-      context->EnableView(view);
-      break;
-    case RegistrationKind::Disable:
-      context->DisableView(view);
-      break;
-    default:
-      break;  // not a registration kind: nothing to do
-  }
+  if (context) context->HandleRegistration(view, kind);
 }

@@ -490,7 +490,9 @@ TEST(CharacterActions, DeathsAndTheDanceStopTheDrive) {
                 0.1f);
       ExpectNear(poofs[0]->transform().localScale(), Vec3(2), kNear, c.what);
     }
-    if (c.trigger) EXPECT_TRUE(view.animator->IsTriggerSet(c.trigger)) << c.what;
+    if (c.trigger) {
+      EXPECT_TRUE(view.animator->IsTriggerSet(c.trigger)) << c.what;
+    }
   }
 }
 

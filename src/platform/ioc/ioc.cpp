@@ -241,20 +241,23 @@ void View::OnDestroy() {
 void View::bubbleToContext(View& view, RegistrationKind kind, bool finalTry) {
   ContextView* contextView = gameObject().GetComponentInParent<ContextView>();
   Context* context = contextView ? contextView->context() : nullptr;
-  if (!context) return;
+  if (context) context->HandleRegistration(view, kind);
+}
+
+void Context::HandleRegistration(View& view, RegistrationKind kind) {
   switch (kind) {
     case RegistrationKind::Add:
-      context->AddView(view);
+      AddView(view);
       view.registeredWithContext = true;
       break;
     case RegistrationKind::Remove:
-      context->RemoveView(view);
+      RemoveView(view);
       break;
     case RegistrationKind::Enable:
-      context->EnableView(view);
+      EnableView(view);
       break;
     case RegistrationKind::Disable:
-      context->DisableView(view);
+      DisableView(view);
       break;
   }
 }

@@ -585,6 +585,8 @@ class Context {
   void RemoveView(View& view);
   void EnableView(View& view);
   void DisableView(View& view);
+  /// The request of `kind` for `view` (Add also marks it registeredWithContext).
+  void HandleRegistration(View& view, RegistrationKind kind);
 
  protected:
   /// Runs the set-up steps and the launch.

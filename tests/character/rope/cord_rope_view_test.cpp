@@ -195,8 +195,12 @@ TEST(CordRopeViewPinning, OnlyHitsSwitchPinningOnAndLeavingItAlwaysDropsThePins)
     const size_t before = rig.view->cordPinConstraintsBatches.size();
     step.act(*rig.view);
     EXPECT_EQ(rig.view->isInteraclable, step.pinning) << step.what;
-    if (!step.pinsKept) EXPECT_TRUE(rig.Pinned().empty()) << step.what;
-    if (step.pinsKept) EXPECT_EQ(rig.view->cordPinConstraintsBatches.size(), before) << step.what;
+    if (!step.pinsKept) {
+      EXPECT_TRUE(rig.Pinned().empty()) << step.what;
+    }
+    if (step.pinsKept) {
+      EXPECT_EQ(rig.view->cordPinConstraintsBatches.size(), before) << step.what;
+    }
     // The solver's report pins only while pinning is on.
     const size_t now = rig.view->cordPinConstraintsBatches.size();
     std::vector<engine::RopeContact> contacts{
