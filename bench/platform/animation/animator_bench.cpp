@@ -1,6 +1,7 @@
 // One animator evaluation of a 15-bone stick figure: every bone rotates
 // through five keys, the hips also move; all clips are inline.
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 

@@ -9,6 +9,7 @@
 // indices), so an Animator never looks a name up while it plays.
 #include <algorithm>
 #include <initializer_list>
+#include <nlohmann/json.hpp>
 
 #include "platform/animation/animation.h"
 

@@ -7,6 +7,7 @@
 // types instead, so a bad value there is a ReadError with file and place.
 #include <cmath>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/physics/geometry.h"

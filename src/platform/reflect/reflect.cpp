@@ -1,5 +1,7 @@
 #include "platform/reflect/reflect.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -109,19 +111,29 @@ int TypeRegistry::SendMessage(GameObject& object, std::string_view method) const
 
 namespace reflect_detail {
 
-void Fail(const SourcePlace& at, const std::string& message) { throw ReadError(at, message); }
+void Fail(const SourcePlace& at, const std::string& message) {
+  throw ReadError(at, message);
+}
 
 const char* KindOf(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    default: return "something else";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    default:
+      return "something else";
   }
 }
 
@@ -134,7 +146,8 @@ float ReadNumber(const Json& j, const SourcePlace& at) {
 
 void ReadFloats(const Json& j, float* out, size_t count, const SourcePlace& at, const char* what) {
   if (!j.is_array() || j.size() != count) {
-    Fail(at, std::string("expected ") + what + ", found " + (j.is_array() ? "an array of " + std::to_string(j.size()) : KindOf(j)));
+    Fail(at, std::string("expected ") + what + ", found " +
+                 (j.is_array() ? "an array of " + std::to_string(j.size()) : KindOf(j)));
   }
   for (size_t i = 0; i < count; ++i) out[i] = ReadNumber(j[i], at.Child(i));
 }
@@ -144,14 +157,65 @@ std::string ReadReferencePath(const Json& j, const SourcePlace& at) {
   if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
     return j["ref"].get<std::string>();
   }
-  Fail(at, std::string("expected a reference (a path string or {\"ref\": path}), found ") + KindOf(j));
+  Fail(at,
+       std::string("expected a reference (a path string or {\"ref\": path}), found ") + KindOf(j));
+}
+
+bool IsNull(const Json& j) {
+  return j.is_null();
+}
+
+int32_t ReadEnumValue(const Json& j, const EnumInfo& info, const SourcePlace& at) {
+  int32_t value = 0;
+  if (j.is_string()) {
+    if (!info.ValueOf(j.get<std::string>(), value)) {
+      Fail(at, "'" + j.get<std::string>() + "' is not a member of " + info.name);
+    }
+  } else if (j.is_number_integer()) {
+    value = j.get<int32_t>();
+    if (!info.NameOf(value)) Fail(at, std::to_string(value) + " is not a value of " + info.name);
+  } else {
+    Fail(at, "expected a member name of " + info.name + ", found " + KindOf(j));
+  }
+  return value;
+}
+
+size_t ReadArraySize(const Json& j, const SourcePlace& at) {
+  if (!j.is_array()) Fail(at, std::string("expected an array, found ") + KindOf(j));
+  return j.size();
+}
+
+const Json& Element(const Json& array, size_t index) {
+  return array[index];
+}
+
+std::string ReadResourcePath(const Json& j, const SourcePlace& at) {
+  if (!j.is_string()) Fail(at, std::string("expected a resource path, found ") + KindOf(j));
+  return j.get<std::string>();
 }
 
 }  // namespace reflect_detail
 
+void FieldCodec<bool>::Read(const Json& j, bool& out, ReadContext&, const SourcePlace& at) {
+  if (!j.is_boolean()) {
+    reflect_detail::Fail(at,
+                         std::string("expected true or false, found ") + reflect_detail::KindOf(j));
+  }
+  out = j.get<bool>();
+}
+
+void FieldCodec<std::string>::Read(const Json& j, std::string& out, ReadContext&,
+                                   const SourcePlace& at) {
+  if (!j.is_string()) {
+    reflect_detail::Fail(at, std::string("expected a string, found ") + reflect_detail::KindOf(j));
+  }
+  out = j.get<std::string>();
+}
+
 void FieldCodec<int32_t>::Read(const Json& j, int32_t& out, ReadContext&, const SourcePlace& at) {
   if (!j.is_number_integer()) {
-    reflect_detail::Fail(at, std::string("expected an integer, found ") + reflect_detail::KindOf(j));
+    reflect_detail::Fail(at,
+                         std::string("expected an integer, found ") + reflect_detail::KindOf(j));
   }
   auto v = j.get<int64_t>();
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
@@ -167,15 +231,19 @@ void FieldCodec<Quat>::Read(const Json& j, Quat& out, ReadContext&, const Source
     out = Euler(e);
     return;
   }
-  if (j.is_object() && j.size() == 4 && j.contains("x") && j.contains("y") && j.contains("z") && j.contains("w")) {
-    Quat q(reflect_detail::ReadNumber(j["w"], at.Child("w")), reflect_detail::ReadNumber(j["x"], at.Child("x")),
-           reflect_detail::ReadNumber(j["y"], at.Child("y")), reflect_detail::ReadNumber(j["z"], at.Child("z")));
+  if (j.is_object() && j.size() == 4 && j.contains("x") && j.contains("y") && j.contains("z") &&
+      j.contains("w")) {
+    Quat q(reflect_detail::ReadNumber(j["w"], at.Child("w")),
+           reflect_detail::ReadNumber(j["x"], at.Child("x")),
+           reflect_detail::ReadNumber(j["y"], at.Child("y")),
+           reflect_detail::ReadNumber(j["z"], at.Child("z")));
     if (glm::length(q) < 1e-6f) reflect_detail::Fail(at, "a rotation quaternion must not be zero");
     out = glm::normalize(q);
     return;
   }
-  reflect_detail::Fail(at, std::string("expected Euler angles [x, y, z] in degrees or {x, y, z, w}, found ") +
-                               reflect_detail::KindOf(j));
+  reflect_detail::Fail(
+      at, std::string("expected Euler angles [x, y, z] in degrees or {x, y, z, w}, found ") +
+              reflect_detail::KindOf(j));
 }
 
 void FieldCodec<Color>::Read(const Json& j, Color& out, ReadContext&, const SourcePlace& at) {
@@ -189,7 +257,9 @@ void FieldCodec<Color>::Read(const Json& j, Color& out, ReadContext&, const Sour
     } else if (s.size() == 9 && s[0] == '#') {
       ok = std::sscanf(s.c_str(), "#%2x%2x%2x%2x%n", &r, &g, &b, &a, &n) == 4 && n == 9;
     }
-    if (!ok) reflect_detail::Fail(at, "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\"");
+    if (!ok)
+      reflect_detail::Fail(at,
+                           "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\"");
     out = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
     return;
   }
@@ -199,7 +269,8 @@ void FieldCodec<Color>::Read(const Json& j, Color& out, ReadContext&, const Sour
     out = {c[0], c[1], c[2], c[3]};
     return;
   }
-  reflect_detail::Fail(at, std::string("expected a colour [r, g, b(, a)] or \"#rrggbb\", found ") + reflect_detail::KindOf(j));
+  reflect_detail::Fail(at, std::string("expected a colour [r, g, b(, a)] or \"#rrggbb\", found ") +
+                               reflect_detail::KindOf(j));
 }
 
 }  // namespace engine

@@ -31,7 +31,9 @@
 // type. Extra codecs can be added by specialising FieldCodec.
 #pragma once
 
-#include <nlohmann/json.hpp>
+// Only the declarations of the JSON library: the reading itself lives in
+// reflect.cpp, so the many files that register types do not parse it.
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
@@ -187,11 +189,11 @@ class TypeBuilder {
   template <class F, class C>
   TypeBuilder& Field(std::string name, F C::*member) {
     static_assert(std::is_base_of_v<C, T>);
-    info_->fields.push_back(
-        {std::move(name), [member](void* self, const Json& json, ReadContext& ctx, const SourcePlace& at) {
-           T* obj = static_cast<T*>(self);
-           FieldCodec<F>::Read(json, obj->*member, ctx, at);
-         }});
+    info_->fields.push_back({std::move(name), [member](void* self, const Json& json,
+                                                       ReadContext& ctx, const SourcePlace& at) {
+                               T* obj = static_cast<T*>(self);
+                               FieldCodec<F>::Read(json, obj->*member, ctx, at);
+                             }});
     return *this;
   }
   /// A field written through a setter taking V (by value or const&).
@@ -199,19 +201,20 @@ class TypeBuilder {
   TypeBuilder& Property(std::string name, void (C::*setter)(V)) {
     static_assert(std::is_base_of_v<C, T>);
     using Value = std::remove_cvref_t<V>;
-    info_->fields.push_back(
-        {std::move(name), [setter](void* self, const Json& json, ReadContext& ctx, const SourcePlace& at) {
-           Value value{};
-           FieldCodec<Value>::Read(json, value, ctx, at);
-           (static_cast<T*>(self)->*setter)(std::move(value));
-         }});
+    info_->fields.push_back({std::move(name), [setter](void* self, const Json& json,
+                                                       ReadContext& ctx, const SourcePlace& at) {
+                               Value value{};
+                               FieldCodec<Value>::Read(json, value, ctx, at);
+                               (static_cast<T*>(self)->*setter)(std::move(value));
+                             }});
     return *this;
   }
   /// An operation without arguments that data (animation events) may call.
   template <class C>
   TypeBuilder& Method(std::string name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_->methods.push_back({std::move(name), [method](void* self) { (static_cast<T*>(self)->*method)(); }});
+    info_->methods.push_back(
+        {std::move(name), [method](void* self) { (static_cast<T*>(self)->*method)(); }});
     return *this;
   }
 
@@ -243,16 +246,22 @@ namespace reflect_detail {
 /// Short name of the JSON kind of `json` ("string", "number", ...).
 const char* KindOf(const Json& json);
 float ReadNumber(const Json& json, const SourcePlace& at);
-void ReadFloats(const Json& json, float* out, size_t count, const SourcePlace& at, const char* what);
+void ReadFloats(const Json& json, float* out, size_t count, const SourcePlace& at,
+                const char* what);
 std::string ReadReferencePath(const Json& json, const SourcePlace& at);
+bool IsNull(const Json& json);
+/// The value of a registered enumeration: a member name or an integer value.
+int32_t ReadEnumValue(const Json& json, const EnumInfo& info, const SourcePlace& at);
+/// The element count of an array (fails on anything else), and one element.
+size_t ReadArraySize(const Json& json, const SourcePlace& at);
+const Json& Element(const Json& array, size_t index);
+/// A resource path: a string.
+std::string ReadResourcePath(const Json& json, const SourcePlace& at);
 }  // namespace reflect_detail
 
 template <>
 struct FieldCodec<bool> {
-  static void Read(const Json& j, bool& out, ReadContext&, const SourcePlace& at) {
-    if (!j.is_boolean()) reflect_detail::Fail(at, std::string("expected true or false, found ") + reflect_detail::KindOf(j));
-    out = j.get<bool>();
-  }
+  static void Read(const Json& j, bool& out, ReadContext&, const SourcePlace& at);
 };
 
 template <>
@@ -276,10 +285,7 @@ struct FieldCodec<double> {
 
 template <>
 struct FieldCodec<std::string> {
-  static void Read(const Json& j, std::string& out, ReadContext&, const SourcePlace& at) {
-    if (!j.is_string()) reflect_detail::Fail(at, std::string("expected a string, found ") + reflect_detail::KindOf(j));
-    out = j.get<std::string>();
-  }
+  static void Read(const Json& j, std::string& out, ReadContext&, const SourcePlace& at);
 };
 
 template <>
@@ -325,18 +331,10 @@ template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
   static void Read(const Json& j, E& out, ReadContext& ctx, const SourcePlace& at) {
     const EnumInfo* info = ctx.registry().FindEnum(typeid(E));
-    if (!info) reflect_detail::Fail(at, "enumeration " + ctx.registry().NameOf(typeid(E)) + " is not registered");
-    int32_t value = 0;
-    if (j.is_string()) {
-      if (!info->ValueOf(j.get<std::string>(), value)) {
-        reflect_detail::Fail(at, "'" + j.get<std::string>() + "' is not a member of " + info->name);
-      }
-    } else if (j.is_number_integer()) {
-      value = j.get<int32_t>();
-      if (!info->NameOf(value)) reflect_detail::Fail(at, std::to_string(value) + " is not a value of " + info->name);
-    } else {
-      reflect_detail::Fail(at, "expected a member name of " + info->name + ", found " + reflect_detail::KindOf(j));
-    }
+    if (!info)
+      reflect_detail::Fail(
+          at, "enumeration " + ctx.registry().NameOf(typeid(E)) + " is not registered");
+    const int32_t value = reflect_detail::ReadEnumValue(j, *info, at);
     out = static_cast<E>(value);
   }
 };
@@ -345,7 +343,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
 template <class T>
 struct FieldCodec<Ref<T>> {
   static void Read(const Json& j, Ref<T>& out, ReadContext& ctx, const SourcePlace& at) {
-    if (j.is_null()) {
+    if (reflect_detail::IsNull(j)) {
       out = nullptr;
       return;
     }
@@ -370,23 +368,24 @@ struct FieldCodec<Ref<T>> {
 template <class V>
 struct FieldCodec<std::vector<V>> {
   static void Read(const Json& j, std::vector<V>& out, ReadContext& ctx, const SourcePlace& at) {
-    if (!j.is_array()) reflect_detail::Fail(at, std::string("expected an array, found ") + reflect_detail::KindOf(j));
+    const size_t count = reflect_detail::ReadArraySize(j, at);
     // Sized first: deferred references keep the address of their element.
     out.clear();
-    out.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i) FieldCodec<V>::Read(j[i], out[i], ctx, at.Child(i));
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i)
+      FieldCodec<V>::Read(reflect_detail::Element(j, i), out[i], ctx, at.Child(i));
   }
 };
 
 template <class T>
 struct FieldCodec<AssetPtr<T>> {
   static void Read(const Json& j, AssetPtr<T>& out, ReadContext& ctx, const SourcePlace& at) {
-    if (j.is_null()) {
+    if (reflect_detail::IsNull(j)) {
       out = nullptr;
       return;
     }
-    if (!j.is_string()) reflect_detail::Fail(at, std::string("expected a resource path, found ") + reflect_detail::KindOf(j));
-    out = std::static_pointer_cast<const T>(ctx.LoadAsset(typeid(T), j.get<std::string>(), at));
+    out = std::static_pointer_cast<const T>(
+        ctx.LoadAsset(typeid(T), reflect_detail::ReadResourcePath(j, at), at));
   }
 };
 

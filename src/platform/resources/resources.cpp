@@ -13,6 +13,7 @@
 // failures are not, so they are reported every time, as a fresh load would.
 #include <algorithm>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "platform/resources/template_data.h"
 

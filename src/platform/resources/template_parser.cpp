@@ -24,6 +24,7 @@
 // live component and are read when an instance is built.
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 #include <span>
 
 #include "platform/resources/template_data.h"

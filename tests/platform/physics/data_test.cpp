@@ -1,5 +1,6 @@
 // Reading bodies and colliders from data files through the type registry.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/physics/physics.h"
 

@@ -1,6 +1,7 @@
 #include "platform/reflect/reflect.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <map>
 
@@ -35,7 +36,8 @@ struct FakeContext : ReadContext {
                       std::function<void(GameObject&)> assign) override {
     pending.push_back({path, place, std::move(assign)});
   }
-  std::shared_ptr<const void> LoadAsset(std::type_index, const std::string&, const SourcePlace& at) override {
+  std::shared_ptr<const void> LoadAsset(std::type_index, const std::string&,
+                                        const SourcePlace& at) override {
     throw ReadError(at, "no assets here");
   }
   void Resolve(std::map<std::string, GameObject*> names) {
@@ -74,7 +76,8 @@ struct ReflectTest : ::testing::Test {
   }
   void Read(Sample& s, const char* field, const Json& value) {
     const TypeInfo* info = types.Find("Sample");
-    info->FindField(field)->read(info->self(s), value, ctx, {"test.json", std::string("/") + field});
+    info->FindField(field)->read(info->self(s), value, ctx,
+                                 {"test.json", std::string("/") + field});
   }
   Scene scene;
   TypeRegistry types;

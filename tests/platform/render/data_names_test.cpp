@@ -1,5 +1,6 @@
 // Templates name the module's components and fields by these exact names.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/reflect/reflect.h"
 #include "platform/render/render.h"
