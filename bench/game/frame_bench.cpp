@@ -47,6 +47,12 @@ struct LargestLevel {
     scene->Tick(1.0f / 60);
     scene->Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
     for (int i = 0; i < 90; ++i) scene->Tick(1.0f / 60);
+    // The first frames compile the shaders and fill the mesh buffers; a
+    // frame of play is what is measured.
+    for (int i = 0; i < 3; ++i) {
+      renderer->Render(*scene, context->width(), context->height());
+      glFinish();
+    }
   }
 };
 

@@ -35,11 +35,17 @@ struct Fixture {
     if (!context) return;
     RendererSettings settings;
     const char* assets = std::getenv("LASHLINE_ASSETS");
-    settings.assetsRoot = assets && *assets ? assets : "assets";
+    settings.assetsRoot = assets && *assets ? assets : LASHLINE_BENCH_ASSETS;
     renderer = Renderer::Create(settings, error);
     scene = std::make_unique<Scene>();
     scene->log().SetEchoToStderr(false);
     BuildCourse(*scene);
+    if (!renderer) return;
+    // The first frames compile the shaders and fill the buffers; measure play.
+    for (int i = 0; i < 3; ++i) {
+      renderer->Render(*scene, context->width(), context->height());
+      glFinish();
+    }
   }
 
   static void BuildCourse(Scene& scene) {
