@@ -5,22 +5,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct RunTest : ::testing::Test {
-  RunTest() {
-    std::random_device random;
-    dir = fs::temp_directory_path() / ("lashline-run-" + std::to_string(random()));
-    fs::create_directories(dir);
-  }
-  ~RunTest() override { fs::remove_all(dir); }
   int Run(std::vector<std::string> args) {
     out.str("");
     err.str("");
@@ -33,7 +28,7 @@ struct RunTest : ::testing::Test {
     return lines;
   }
   std::string P(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
+  test_support::ScratchDir dir{"run"};
   std::ostringstream out, err;
 };
 

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "platform/publisher/publisher.h"
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
+#include "support/scratch_dir.h"
 
 namespace game_test {
 
@@ -37,8 +37,6 @@ inline std::filesystem::path RepoAssets() {
 class TempAssets {
  public:
   TempAssets() {
-    std::random_device random;
-    root_ = std::filesystem::temp_directory_path() / ("lashline-test-" + std::to_string(random()));
     std::filesystem::create_directories(root_ / "Prefabs/World");
     std::filesystem::copy_file(RepoAssets() / "Prefabs/World/World.json",
                                root_ / "Prefabs/World/World.json");
@@ -55,24 +53,15 @@ class TempAssets {
     std::filesystem::copy_file(RepoAssets() / "Configs/RenderSettings.json",
                                root_ / "Configs/RenderSettings.json");
   }
-  ~TempAssets() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempAssets(const TempAssets&) = delete;
-  TempAssets& operator=(const TempAssets&) = delete;
-
   /// Writes <root>/<path>.json.
   void Write(const std::string& path, const std::string& json) const {
-    const auto file = root_ / (path + ".json");
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << json;
+    root_.Write(path + ".json", json);
   }
   void Remove(const std::string& path) const { std::filesystem::remove(root_ / (path + ".json")); }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return root_.path(); }
 
  private:
-  std::filesystem::path root_;
+  test_support::ScratchDir root_{"assets"};
 };
 
 /// One dispatch as the journal keeps it: "EGlobal.PrefabLoad Prefabs/World/World".

@@ -10,6 +10,7 @@
 #include "input/touch/touch_rig.h"
 #include "input/touch/touch_types.h"
 #include "platform/resources/resources.h"
+#include "support/scratch_dir.h"
 
 namespace touch_test {
 namespace {
@@ -31,13 +32,12 @@ struct InputExampleTest : ::testing::Test {
     std::ofstream(dir / "Prefabs" / "BarePanel.json")
         << R"({"name":"BarePanel","children":[)" << label("Id") << "]}";
     std::ofstream(dir / "Prefabs" / "Tap.json") << R"({"name":"Tap"})";
-    scene.Module<engine::Resources>().SetRoot(dir);
+    scene.Module<engine::Resources>().SetRoot(dir.path());
 
     auto& handler = scene.CreateObject("[TouchInput]").AddComponent<TouchInputHandler>();
     handler.Settings = std::make_shared<const TouchManagerSettings>();
     handler.SetActive(true);
   }
-  ~InputExampleTest() override { std::filesystem::remove_all(dir); }
 
   InputExample& MakeExample(const char* panel) {
     engine::GameObject* object;
@@ -69,8 +69,7 @@ struct InputExampleTest : ::testing::Test {
   }
 
   ProcessWideReset reset;
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "lashline_input_example_test";
+  const test_support::ScratchDir dir{"input-example"};
   engine::Scene scene;
   engine::Input& input = scene.Module<engine::Input>();
   engine::GameObject& container = scene.CreateObject("Panels");

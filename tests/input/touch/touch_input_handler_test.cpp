@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "input/touch/base_touch_input.h"
 #include "input/touch/touch_rig.h"
 #include "input/touch/touch_types.h"
 #include "platform/resources/resources.h"
+#include "support/scratch_dir.h"
 
 namespace touch_test {
 namespace {
@@ -245,16 +244,15 @@ TEST_F(HandlerTest, ShippedTemplateAndSettingsPlayAScriptedSwipe) {
 }
 
 TEST_F(HandlerTest, EverySettingsFieldIsReadUnderItsOwnName) {
-  const auto dir = std::filesystem::temp_directory_path() / "lashline_touch_settings_test";
-  std::filesystem::create_directories(dir / "Configs");
-  std::ofstream(dir / "Configs" / "Touch.json") << R"({
+  const test_support::ScratchDir dir{"touch-settings"};
+  dir.Write("Configs/Touch.json", R"({
     "referenceDpi": 160, "useRectZone": false, "touchZoneInverse": true,
     "touchRectArea": [0.1, 0.2, 0.3, 0.4], "MaxSimultaneousTouch": 4,
     "overrideDoubleTouchMode": false, "useTwoFingerTouch": true, "useMoveType": true,
-    "moveTypeSensitivity": 0.9, "useDragRestriction": true, "dragTreshold": 0.3, "TapTreshold": 0.25 })";
-  std::ofstream(dir / "Configs" / "Bad.json") << R"({ "MaxSimultaneousTouch": "two" })";
+    "moveTypeSensitivity": 0.9, "useDragRestriction": true, "dragTreshold": 0.3, "TapTreshold": 0.25 })");
+  dir.Write("Configs/Bad.json", R"({ "MaxSimultaneousTouch": "two" })");
   auto& resources = scene.Module<engine::Resources>();
-  resources.SetRoot(dir);
+  resources.SetRoot(dir.path());
   auto s = resources.LoadAsset<TouchManagerSettings>("Configs/Touch");
   ASSERT_TRUE(s) << (log.lines().empty() ? "" : log.lines().back().text);
   EXPECT_EQ(s->referenceDpi, 160);
@@ -272,7 +270,6 @@ TEST_F(HandlerTest, EverySettingsFieldIsReadUnderItsOwnName) {
 
   EXPECT_FALSE(resources.LoadAsset<TouchManagerSettings>("Configs/Bad"));
   EXPECT_EQ(log.Errors("Configs/Bad.json at /MaxSimultaneousTouch: expected an integer"), 1);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

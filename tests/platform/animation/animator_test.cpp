@@ -1,11 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "animation_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace engine::testing {
 namespace {
@@ -380,34 +377,18 @@ TEST_F(AnimatorFixture, PausesWhileInactiveAndSurvivesADestroyedBone) {
   EXPECT_EQ(log.Errors(), 0);
 }
 
-// Files in a fresh folder under the system's temporary directory.
-struct AssetFolder {
-  AssetFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "lashline-animation-XXXXXX").string();
-    root = mkdtemp(pattern.data());
-  }
-  ~AssetFolder() { std::filesystem::remove_all(root); }
-  void Write(const std::string& path, const std::string& text) {
-    std::filesystem::path file = root / (path + ".json");
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-  std::filesystem::path root;
-};
-
 TEST_F(AnimatorFixture, ATemplateNamesItsControllerByPathAndTheLoaderReadsIt) {
-  AssetFolder folder;
-  folder.Write("Prefabs/Chest", R"({"name": "Chest",
+  test_support::ScratchDir folder{"animation"};
+  folder.Write("Prefabs/Chest.json", R"({"name": "Chest",
     "components": [{"type": "Animator", "controller": "Animations/Chest", "speed": 2}],
     "children": [{"name": "Lid"}]})");
-  folder.Write("Animations/Chest", R"({"triggers": ["Open"],
+  folder.Write("Animations/Chest.json", R"({"triggers": ["Open"],
     "states": [{"name": "Closed"}, {"name": "Open", "clip": "Animations/ChestOpen"}],
     "transitions": [{"from": "Closed", "to": "Open", "trigger": "Open", "duration": 0}]})");
-  folder.Write("Animations/ChestOpen", R"({"duration": 0.5,
+  folder.Write("Animations/ChestOpen.json", R"({"duration": 0.5,
     "bones": {"Lid": {"rotation": [[0, [0, 0, 0]], [0.5, [-80, 0, 0]]]}}})");
   auto& resources = scene.Module<Resources>();
-  resources.SetRoot(folder.root);
+  resources.SetRoot(folder.path());
   RegisterAnimationLoaders(resources);
 
   GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
@@ -427,15 +408,15 @@ TEST_F(AnimatorFixture, ATemplateNamesItsControllerByPathAndTheLoaderReadsIt) {
 }
 
 TEST_F(AnimatorFixture, AMalformedClipFailsTheInstanceWithOneLineNamingTheFileAndPlace) {
-  AssetFolder folder;
-  folder.Write("Prefabs/Chest", R"({"name": "Chest",
+  test_support::ScratchDir folder{"animation"};
+  folder.Write("Prefabs/Chest.json", R"({"name": "Chest",
     "components": [{"type": "Animator", "controller": "Animations/Chest"}]})");
-  folder.Write("Animations/Chest",
+  folder.Write("Animations/Chest.json",
                R"({"states": [{"name": "Open", "clip": "Animations/ChestOpen"}]})");
-  folder.Write("Animations/ChestOpen", R"({"duration": 0.5,
+  folder.Write("Animations/ChestOpen.json", R"({"duration": 0.5,
     "bones": {"Lid": {"rotation": [[0, [0, 0]]]}}})");
   auto& resources = scene.Module<Resources>();
-  resources.SetRoot(folder.root);
+  resources.SetRoot(folder.path());
   RegisterAnimationLoaders(resources);
 
   EXPECT_EQ(resources.Instantiate("Prefabs/Chest", nullptr), nullptr);

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/cameras/cameras.h"
 #include "platform/render/render.h"
 #include "platform/resources/resources.h"
+#include "support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -438,9 +438,7 @@ TEST(CamerasData, TemplateSetsEveryShotAndBrainValue) {
   TypeRegistry& types = scene.Module<TypeRegistry>();
   RegisterRenderTypes(types);
   RegisterCamerasTypes(types);
-  std::random_device random;
-  const auto root =
-      std::filesystem::temp_directory_path() / ("lashline-cameras-" + std::to_string(random()));
+  const test_support::ScratchDir root{"cameras"};
   std::filesystem::create_directories(root / "Configs");
   std::ofstream(root / "Rig.json") << R"({
     "name": "Rig",
@@ -459,7 +457,7 @@ TEST(CamerasData, TemplateSetsEveryShotAndBrainValue) {
   std::ofstream(root / "Bad.json")
       << R"({"name": "Bad", "components": [{"type": "VirtualCamera", "followSpace": "Sideways"}]})";
   Resources& resources = scene.Module<Resources>();
-  resources.SetRoot(root);
+  resources.SetRoot(root.path());
 
   GameObject* rig = resources.Instantiate("Rig", nullptr);
   ASSERT_NE(rig, nullptr) << (log.lines().empty() ? "" : log.lines().back().text);
@@ -492,7 +490,6 @@ TEST(CamerasData, TemplateSetsEveryShotAndBrainValue) {
   EXPECT_NE(log.lines().back().text.find("Bad.json at /components/0/followSpace"),
             std::string::npos)
       << log.lines().back().text;
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

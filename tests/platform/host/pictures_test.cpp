@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "platform/host/host.h"
 #include "platform/render/render.h"
+#include "support/scratch_dir.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -30,19 +30,6 @@ std::string Assets() {
   const char* root = std::getenv("LASHLINE_ASSETS");
   return root && *root ? root : "assets";
 }
-
-struct TempDir {
-  TempDir() {
-    std::random_device random;
-    path = fs::temp_directory_path() / ("lashline-pictures-" + std::to_string(random()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 struct Png {
   int width = 0, height = 0;
@@ -91,17 +78,17 @@ struct PicturesTest : ::testing::Test {
   }
   Scene scene;
   LogCapture log{scene.log()};
-  TempDir dir;
+  test_support::ScratchDir dir{"pictures"};
 };
 
 TEST_F(PicturesTest, ScreenshotShowsTheStateAfterTheLastFrame) {
   HeadlessSettings s = Settings(2);  // the box has slid from x = -2 to the centre
-  s.pictures.screenshotPath = (dir.path / "shot.png").string();
+  s.pictures.screenshotPath = (dir / "shot.png").string();
   auto host = HeadlessHost::Create(s);
   ASSERT_NE(host, nullptr);
   ASSERT_EQ(host->Run(scene), 0) << (log.lines().empty() ? "" : log.lines().back().text);
   EXPECT_EQ(host->framesRun(), 2);
-  const Png png(dir.path / "shot.png");
+  const Png png(dir / "shot.png");
   EXPECT_EQ(png.width, 90);
   EXPECT_EQ(png.height, 160);
   EXPECT_TRUE(png.RedInTheMiddle());
@@ -110,13 +97,13 @@ TEST_F(PicturesTest, ScreenshotShowsTheStateAfterTheLastFrame) {
 TEST_F(PicturesTest, SequenceIsNumberedByFrameAndShowsEachFrame) {
   HeadlessSettings s = Settings(4);
   s.pictures.everyFrames = 2;
-  s.pictures.sequenceDir = (dir.path / "made/on/demand").string();
+  s.pictures.sequenceDir = (dir / "made/on/demand").string();
   auto host = HeadlessHost::Create(s);
   ASSERT_EQ(host->Run(scene), 0) << (log.lines().empty() ? "" : log.lines().back().text);
   EXPECT_EQ(host->picturesWritten(), 2);
-  const Png second(dir.path / "made/on/demand/frame_000002.png");
-  const Png fourth(dir.path / "made/on/demand/frame_000004.png");
-  EXPECT_FALSE(fs::exists(dir.path / "made/on/demand/frame_000001.png"));
+  const Png second(dir / "made/on/demand/frame_000002.png");
+  const Png fourth(dir / "made/on/demand/frame_000004.png");
+  EXPECT_FALSE(fs::exists(dir / "made/on/demand/frame_000001.png"));
   EXPECT_TRUE(second.RedInTheMiddle());   // box at x = 0
   EXPECT_FALSE(fourth.RedInTheMiddle());  // box gone to x = 2: sky in the middle
   EXPECT_EQ(fourth.width, 90);
@@ -124,7 +111,7 @@ TEST_F(PicturesTest, SequenceIsNumberedByFrameAndShowsEachFrame) {
 
 TEST_F(PicturesTest, PictureThatCannotBeWrittenFailsTheRunButNotTheFrames) {
   HeadlessSettings s = Settings(3);
-  s.pictures.screenshotPath = (dir.path / "no/such/folder/shot.png").string();
+  s.pictures.screenshotPath = (dir / "no/such/folder/shot.png").string();
   auto host = HeadlessHost::Create(s);
   EXPECT_EQ(host->Run(scene), 1);
   EXPECT_EQ(host->framesRun(), 3);

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/input/input.h"
 #include "platform/reflect/reflect.h"
+#include "support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -130,15 +129,13 @@ TEST(TouchScriptTest, MalformedFilesNameThePlaceAndTheFault) {
 }
 
 TEST(TouchScriptTest, LoadNamesTheFileItCannotRead) {
-  const auto dir = std::filesystem::temp_directory_path() / "lashline_touch_script_test";
-  std::filesystem::create_directories(dir);
-  const std::string good = (dir / "good.json").string();
-  std::ofstream(good) << R"({"events":[{"frame":3,"swipe":"right"}]})";
+  const test_support::ScratchDir dir{"touch-script"};
+  const std::string good = dir.Write("good.json", R"({"events":[{"frame":3,"swipe":"right"}]})");
   EXPECT_EQ(TouchScript::Load(good).entries().front().frame, 3);
 
   const std::string missing = (dir / "missing.json").string();
   for (const auto& [path, what] :
-       {std::pair{missing, "no such file"}, {dir.string(), "not a regular file"}}) {
+       {std::pair{missing, "no such file"}, {dir.path().string(), "not a regular file"}}) {
     try {
       TouchScript::Load(path);
       ADD_FAILURE() << path << " loaded";
@@ -146,7 +143,6 @@ TEST(TouchScriptTest, LoadNamesTheFileItCannotRead) {
       EXPECT_EQ(std::string(e.what()), path + ": " + what);
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

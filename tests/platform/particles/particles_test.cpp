@@ -1,4 +1,5 @@
 #include "platform/particles/particles.h"
+#include "support/data_only_context.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -489,25 +490,11 @@ TEST_F(ParticlesTest, BadSettingsAreReportedWithTheObjectAndReplaced) {
   }
 }
 
-struct NoReferences : ReadContext {
-  explicit NoReferences(TypeRegistry& types) : types(types) {}
-  const TypeRegistry& registry() const override { return types; }
-  void DeferReference(const std::string&, const SourcePlace& at,
-                      std::function<void(GameObject&)>) override {
-    throw ReadError(at, "no references here");
-  }
-  std::shared_ptr<const void> LoadAsset(std::type_index, const std::string&,
-                                        const SourcePlace& at) override {
-    throw ReadError(at, "no assets here");
-  }
-  TypeRegistry& types;
-};
-
 /// Reads `fields` into `component` as the template loader does.
 void ReadFields(TypeRegistry& types, Component& component, const Json& fields) {
   const TypeInfo* info = types.Find(typeid(component));
   ASSERT_NE(info, nullptr);
-  NoReferences context(types);
+  test_support::DataOnlyContext context(types);
   SourcePlace place{"Prefabs/VFX/Hit_FX.json", "/components/0"};
   for (auto& [key, value] : fields.items()) {
     const FieldInfo* field = info->FindField(key);
@@ -608,7 +595,7 @@ TEST(ParticleDataTest, MalformedValuesNameTheFileAndThePlace) {
   auto& fx = scene.CreateObject("fx").AddComponent<ParticleSystem>();
   const TypeInfo* info = types.Find("ParticleSystem");
   ASSERT_NE(info, nullptr);
-  NoReferences context(types);
+  test_support::DataOnlyContext context(types);
   SourcePlace place{"Prefabs/VFX/Hit_FX.json", "/components/0"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -3,23 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/physics/physics.h"
+#include "support/data_only_context.h"
 
 namespace engine {
 namespace {
-
-struct NoRefsContext : ReadContext {
-  explicit NoRefsContext(TypeRegistry& r) : types(r) {}
-  const TypeRegistry& registry() const override { return types; }
-  void DeferReference(const std::string&, const SourcePlace& at,
-                      std::function<void(GameObject&)>) override {
-    throw ReadError(at, "no references here");
-  }
-  std::shared_ptr<const void> LoadAsset(std::type_index, const std::string&,
-                                        const SourcePlace& at) override {
-    throw ReadError(at, "no assets here");
-  }
-  TypeRegistry& types;
-};
 
 struct PhysicsDataTest : ::testing::Test {
   PhysicsDataTest() {
@@ -31,7 +18,7 @@ struct PhysicsDataTest : ::testing::Test {
     const TypeInfo* info = types.Find(type);
     EXPECT_NE(info, nullptr) << type;
     Component& c = info->addTo(scene.CreateObject("o"));
-    NoRefsContext ctx(types);
+    test_support::DataOnlyContext ctx(types);
     SourcePlace place{"Prefabs/Test", "/components/0"};
     for (auto& [key, value] : fields.items()) {
       const FieldInfo* field = info->FindField(key);

@@ -4,23 +4,10 @@
 
 #include "platform/reflect/reflect.h"
 #include "platform/render/render.h"
+#include "support/data_only_context.h"
 
 namespace engine {
 namespace {
-
-struct NoAssets : ReadContext {
-  explicit NoAssets(const TypeRegistry& r) : types(r) {}
-  const TypeRegistry& registry() const override { return types; }
-  void DeferReference(const std::string&, const SourcePlace& at,
-                      std::function<void(GameObject&)>) override {
-    throw ReadError(at, "no references here");
-  }
-  std::shared_ptr<const void> LoadAsset(std::type_index, const std::string&,
-                                        const SourcePlace& at) override {
-    throw ReadError(at, "no assets here");
-  }
-  const TypeRegistry& types;
-};
 
 // Adds the named component to `object` and reads `fields` into it.
 Component& Read(const TypeRegistry& types, GameObject& object, const std::string& type,
@@ -28,7 +15,7 @@ Component& Read(const TypeRegistry& types, GameObject& object, const std::string
   const TypeInfo* info = types.Find(type);
   if (!info) throw std::runtime_error("no type " + type);
   Component& c = info->addTo(object);
-  NoAssets ctx(types);
+  test_support::DataOnlyContext ctx(types);
   for (const auto& [name, value] : fields.items()) {
     const FieldInfo* field = info->FindField(name);
     if (!field) throw std::runtime_error(type + " has no field " + name);

@@ -4,10 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include <unistd.h>
-
 #include "gl_fixture.h"
 #include "platform/render/render.h"
+#include "support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -95,9 +94,7 @@ TEST(Font, LayoutPlacesGlyphsInsideTheMeasuredBox) {
 }
 
 TEST(Font, BadFilesAreRefusedWithTheirNameAndFault) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("lashline_font_test_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const test_support::ScratchDir dir{"font"};
   const std::vector<char> good = ReadAll(FontPath());
   ASSERT_GT(good.size(), 1000u);
 
@@ -128,7 +125,6 @@ TEST(Font, BadFilesAreRefusedWithTheirNameAndFault) {
   std::string error;
   EXPECT_EQ(Font::Load((dir / "missing.ttf").string(), error), nullptr);
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "gl_fixture.h"
 #include "platform/render/render.h"
+#include "support/scratch_dir.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -27,18 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::GlTest;
 
-struct TempDir {
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("lashline_render_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
-
 TEST_F(GlTest, SavedPngDecodesToTheFramesPixels) {
   AddCamera({0, 1, -5}, {0, 0, 0});
   AddLight();
@@ -47,8 +34,8 @@ TEST_F(GlTest, SavedPngDecodesToTheFramesPixels) {
   context->RenderFrame(*renderer, scene);
   Image frame = context->ReadPixels();
 
-  TempDir dir;
-  const std::string file = (dir.path / "frame.png").string();
+  test_support::ScratchDir dir{"render"};
+  const std::string file = (dir / "frame.png").string();
   std::string error;
   ASSERT_TRUE(context->SavePng(file, error)) << error;
   EXPECT_FALSE(fs::exists(file + ".tmp"));
@@ -66,14 +53,14 @@ TEST_F(GlTest, SavedPngDecodesToTheFramesPixels) {
 }
 
 TEST(WritePng, FailuresNameThePathAndLeaveNothingBehind) {
-  TempDir dir;
+  test_support::ScratchDir dir{"render"};
   Image image{2, 2, std::vector<uint8_t>(16, 200)};
   std::string error;
-  const std::string missingFolder = (dir.path / "no" / "such" / "shot.png").string();
+  const std::string missingFolder = (dir / "no" / "such" / "shot.png").string();
   EXPECT_FALSE(WritePng(image, missingFolder, error));
   EXPECT_NE(error.find(missingFolder), std::string::npos) << error;
 
-  const std::string target = (dir.path / "shot.png").string();
+  const std::string target = (dir / "shot.png").string();
   Image broken{4, 4, std::vector<uint8_t>(10)};
   EXPECT_FALSE(WritePng(broken, target, error));
   EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
@@ -85,7 +72,7 @@ TEST(WritePng, FailuresNameThePathAndLeaveNothingBehind) {
   EXPECT_EQ(fs::file_size(target), 3u);
   EXPECT_TRUE(WritePng(image, target, error)) << error;
   EXPECT_GT(fs::file_size(target), 3u);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(Image, AtUsesScreenRowsAndIsSafeOutOfRange) {

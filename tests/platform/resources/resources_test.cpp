@@ -2,12 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
+
+#include "support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -102,16 +104,12 @@ class ResourcesTest : public ::testing::Test {
     RegisterTestTypes(scene.Module<TypeRegistry>());
     resources.SetRoot(kData);
   }
-  ~ResourcesTest() override {
-    journal = nullptr;
-    if (!temp.empty()) fs::remove_all(temp);
-  }
+  ~ResourcesTest() override { journal = nullptr; }
 
   // Writes `files` (resource path -> text) under a fresh root and uses it.
   void UseFiles(const std::map<std::string, std::string>& files) {
-    if (!temp.empty()) fs::remove_all(temp);
-    std::string pattern = (fs::temp_directory_path() / "lashline-resources-XXXXXX").string();
-    temp = mkdtemp(pattern.data());
+    scratch = std::make_unique<test_support::ScratchDir>("resources");
+    temp = scratch->path();
     fs::path root = temp / "assets";
     fs::create_directories(root);
     for (const auto& [path, text] : files) Write(root / (path + ".json"), text);
@@ -138,7 +136,8 @@ class ResourcesTest : public ::testing::Test {
   Resources& resources = scene.Module<Resources>();
   LogCapture log{scene.log()};
   std::vector<std::string> notes;
-  fs::path temp;
+  std::unique_ptr<test_support::ScratchDir> scratch;
+  fs::path temp;  // the scratch folder, above the root
 };
 
 void ExpectNear(Vec3 actual, Vec3 expected) {

@@ -1,9 +1,8 @@
 // Building ropes: index tables, settings checks, and ropes built from templates.
-#include <filesystem>
-#include <fstream>
 
 #include "platform/resources/resources.h"
 #include "rope_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace engine::rope_test {
 namespace {
@@ -168,23 +167,18 @@ TEST(RopeSettingsCheck, NonFiniteHolderUndoesTheStepInsteadOfPoisoningTheRope) {
 class RopeTemplate : public ::testing::Test {
  protected:
   RopeTemplate() : log(scene.log()) {
-    dir = std::filesystem::temp_directory_path() /
-          ("rope_template_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir / "Prefabs");
     auto& types = scene.Module<TypeRegistry>();
     RegisterPhysicsTypes(types);
     RegisterRopeTypes(types);
-    scene.Module<Resources>().SetRoot(dir);
+    scene.Module<Resources>().SetRoot(dir.path());
   }
-  ~RopeTemplate() override { std::filesystem::remove_all(dir); }
   void Write(const std::string& name, const std::string& json) {
-    std::ofstream(dir / "Prefabs" / (name + ".json")) << json;
+    dir.Write("Prefabs/" + name + ".json", json);
   }
 
   Scene scene;
   LogCapture log;
-  std::filesystem::path dir;
+  test_support::ScratchDir dir{"rope-template"};
 };
 
 TEST_F(RopeTemplate, TemplateBuildsASolverARopeAndItsHolders) {

@@ -2,11 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -18,11 +19,8 @@ using Values = std::map<std::string, int32_t>;
 class SettingsFileTest : public ::testing::Test {
  protected:
   SettingsFileTest() {
-    std::string pattern = (fs::temp_directory_path() / "lashline-settings-XXXXXX").string();
-    temp = mkdtemp(pattern.data());
     file = temp / "data" / "lashline" / "settings.json";  // folders not there yet
   }
-  ~SettingsFileTest() override { fs::remove_all(temp); }
 
   std::unique_ptr<Settings> Open() {
     return std::make_unique<Settings>(scene, std::make_unique<FileSettingsStore>(file));
@@ -53,7 +51,7 @@ class SettingsFileTest : public ::testing::Test {
     return out;
   }
 
-  fs::path temp;
+  const test_support::ScratchDir temp{"settings"};
   fs::path file;
   Scene scene;
   LogCapture log{scene.log()};
