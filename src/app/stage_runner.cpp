@@ -17,15 +17,16 @@
 #include <string_view>
 
 #include "core/prefab_load_model.h"
+#include "level/level_current_get_command.h"
+#include "level/level_load_command.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "ui/ui_lose_pop_up_hide_command.h"
 #include "ui/ui_lose_pop_up_view.h"
+#include "ui/ui_win_pop_up_hide_command.h"
 #include "ui/ui_win_pop_up_view.h"
 
 namespace {
-
-constexpr std::string_view kLevelPathPrefix = "Prefabs/Levels/";
-constexpr const char* kLevelKey = "level";
 
 bool Is(const engine::ioc::EventRecord& record, EGlobal key) {
   return record.key() == engine::ioc::EventKey(key);
@@ -78,11 +79,12 @@ void StageRunner::Observe(const engine::ioc::EventRecord& record) {
   if (finished_) return;
   if (Is(record, EGlobal::PrefabLoad)) {
     const auto* model = std::any_cast<PrefabLoadModel>(&record.payload());
-    if (!model || model->Path().rfind(kLevelPathPrefix, 0) != 0) return;
+    constexpr std::string_view levelPath = LevelLoadCommand::LEVELPATH;
+    if (!model || model->Path().rfind(levelPath, 0) != 0) return;
     current_ = StageResult();
-    current_.levelTemplate = model->Path().substr(kLevelPathPrefix.size());
+    current_.levelTemplate = model->Path().substr(levelPath.size());
     const auto* settings = scene_.FindModule<engine::Settings>();
-    current_.number = (settings ? settings->GetInt(kLevelKey, 0) : 0) + 1;
+    current_.number = (settings ? settings->GetInt(LevelCurrentGetCommand::LEVELKEY, 0) : 0) + 1;
     RestartClock();
     phase_ = Phase::Playing;
   } else if (phase_ == Phase::Playing && (Is(record, EGlobal::Win) || Is(record, EGlobal::Lose))) {
@@ -139,7 +141,8 @@ bool StageRunner::PressPopUp() {
   engine::Input& input = scene_.Module<engine::Input>();
   if (input.pollCount() < tapDoneAtPoll_) return true;  // the last tap is still going on
   const bool win = popUpKey_ == EGlobal::UIWinPopUpShow;
-  engine::GameObject* popUp = scene_.Find(win ? "UIWinPopUp" : "UILosePopUp");
+  engine::GameObject* popUp =
+      scene_.Find(win ? UIWinPopUpHideCommand::NAME : UILosePopUpHideCommand::NAME);
   if (!popUp) return true;  // not built yet; the stage limits bound the wait
   engine::Button* button = nullptr;
   if (win) {

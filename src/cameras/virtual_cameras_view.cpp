@@ -1,18 +1,34 @@
 #include "cameras/virtual_cameras_view.h"
 
+#include <span>
 #include <string>
 
 #include "core/e_global.h"
 
+namespace {
+
+struct Shot {
+  const char* name;
+  engine::Ref<engine::VirtualCamera> VirtualCamerasView::*member;
+};
+
+// The rig in the order every routine walks it; the runner shot comes first,
+// the secondary shots are the rest.
+constexpr Shot kShots[] = {{"runnerCamera", &VirtualCamerasView::runnerCamera},
+                           {"jumpForwardCamera", &VirtualCamerasView::jumpForwardCamera},
+                           {"jumpLeftCamera", &VirtualCamerasView::jumpLeftCamera},
+                           {"jumpRightCamera", &VirtualCamerasView::jumpRightCamera},
+                           {"slideCamera", &VirtualCamerasView::slideCamera},
+                           {"startCamera", &VirtualCamerasView::startCamera},
+                           {"finishCamera", &VirtualCamerasView::finishCamera}};
+constexpr std::span<const Shot> kSecondaryShots = std::span(kShots).subspan(1);
+
+}  // namespace
+
 void VirtualCamerasView::OnRegister() {
-  const std::pair<const char*, const engine::Ref<engine::VirtualCamera>*> shots[] = {
-      {"runnerCamera", &runnerCamera},     {"jumpForwardCamera", &jumpForwardCamera},
-      {"jumpLeftCamera", &jumpLeftCamera}, {"jumpRightCamera", &jumpRightCamera},
-      {"slideCamera", &slideCamera},       {"startCamera", &startCamera},
-      {"finishCamera", &finishCamera}};
-  for (const auto& [name, shot] : shots) {
-    if (!*shot) {
-      scene().log().Error("VirtualCamerasView on '" + gameObject().name() + "': " + name +
+  for (const Shot& shot : kShots) {
+    if (!(this->*shot.member)) {
+      scene().log().Error("VirtualCamerasView on '" + gameObject().name() + "': " + shot.name +
                           " is not set; that shot is skipped");
     }
   }
@@ -51,13 +67,7 @@ void VirtualCamerasView::OnRemove() {
 }
 
 void VirtualCamerasView::Init(engine::Transform* folow) {
-  SetCameraFolow(runnerCamera.Get(), folow);
-  SetCameraFolow(jumpForwardCamera.Get(), folow);
-  SetCameraFolow(jumpLeftCamera.Get(), folow);
-  SetCameraFolow(jumpRightCamera.Get(), folow);
-  SetCameraFolow(slideCamera.Get(), folow);
-  SetCameraFolow(startCamera.Get(), folow);
-  SetCameraFolow(finishCamera.Get(), folow);
+  for (const Shot& shot : kShots) SetCameraFolow((this->*shot.member).Get(), folow);
   scene().Module<engine::Routines>().Start(*this, InitWaitFrame());
 }
 
@@ -84,20 +94,11 @@ engine::Routine VirtualCamerasView::InitWaitFrame() {
 }
 
 void VirtualCamerasView::DeAttachAllCameras() {
-  for (engine::VirtualCamera* shot :
-       {runnerCamera.Get(), jumpForwardCamera.Get(), jumpLeftCamera.Get(), jumpRightCamera.Get(),
-        slideCamera.Get(), startCamera.Get(), finishCamera.Get()}) {
-    SetCameraFolow(shot, nullptr);
-  }
+  for (const Shot& shot : kShots) SetCameraFolow((this->*shot.member).Get(), nullptr);
 }
 
 void VirtualCamerasView::DisableSecondaryCameras() {
-  SwitchOff(jumpForwardCamera.Get());
-  SwitchOff(jumpLeftCamera.Get());
-  SwitchOff(jumpRightCamera.Get());
-  SwitchOff(slideCamera.Get());
-  SwitchOff(startCamera.Get());
-  SwitchOff(finishCamera.Get());
+  for (const Shot& shot : kSecondaryShots) SwitchOff((this->*shot.member).Get());
 }
 
 void VirtualCamerasView::StartCameraEnable() {

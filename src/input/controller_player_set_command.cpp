@@ -12,5 +12,5 @@ void ControllerPlayerSetCommand::Execute() {
   LevelView& level = dictionary->View<LevelView>("LevelView");
   // Registration (and OnRegister, through the mediator) happens inside AddComponent.
   PlayerControllerView& controller = character.gameObject().AddComponent<PlayerControllerView>();
-  level.playerController = engine::Ref<PlayerControllerView>(controller);
+  level.InitPlayer(controller);
 }

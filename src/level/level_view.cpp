@@ -24,7 +24,6 @@ void LevelView::OnRemove() {
 void LevelView::Init() {
   checkpointDistances.clear();
   totalDistance = 0;
-  courseIsValid_ = false;
   const std::string where = "LevelView on '" + gameObject().name() + "': ";
   if (!playerStartTransform) {
     scene().log().Error(where + "playerStartTransform is not set");
@@ -48,7 +47,6 @@ void LevelView::Init() {
     totalDistance += length;
     from = to;
   }
-  courseIsValid_ = true;
 }
 
 void LevelView::InitPlayer(PlayerControllerView& controller) {
@@ -62,7 +60,7 @@ engine::Vec3 LevelView::PreviousCheckpointPosition() const {
 }
 
 float LevelView::CalculatePlayerDistanceToPreviousCheckpoint() const {
-  if (!courseIsValid_ || !playerController) return 0;
+  if (!CourseIsValid() || !playerController) return 0;
   return glm::distance(playerController->transform().position(), PreviousCheckpointPosition());
 }
 
@@ -73,14 +71,14 @@ float LevelView::CalculateTotalPlayerDistancePassed() const {
 void LevelView::Update() {
   if (isFinish) return;
   // Nothing to measure without a course or a player (an incomplete stage).
-  if (!courseIsValid_ || !playerController || !dispatcher) return;
+  if (!CourseIsValid() || !playerController || !dispatcher) return;
   dispatcher->Dispatch(EGlobal::PlayerDistanceToFinishChange,
                        CalculateTotalPlayerDistancePassed() / totalDistance);
 }
 
 void LevelView::OnCheckpointReach() {
   // A course that failed its checks reports nothing, not even the finish.
-  if (!courseIsValid_) return;
+  if (!CourseIsValid()) return;
   ++currentCheckPoint;
   const auto passes = static_cast<int32_t>(checkpointDistances.size());
   if (currentCheckPoint == passes) {

@@ -56,5 +56,6 @@ class LevelView : public BaseView {
 
  private:
   engine::Vec3 PreviousCheckpointPosition() const;
-  bool courseIsValid_ = false;
+  /// Init fills the segment lengths only once the whole course has passed its checks.
+  bool CourseIsValid() const { return !checkpointDistances.empty(); }
 };

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "core/base_command.h"
+#include "level/level_current_get_command.h"
 #include "platform/routines/routines.h"
 
 class WinCommand : public BaseCommand {
  public:
-  static constexpr std::string_view LEVELKEY = "level";
+  static constexpr std::string_view LEVELKEY = LevelCurrentGetCommand::LEVELKEY;
   /// Wait before the win pop-up, seconds of game time.
   static constexpr float kPopUpDelaySeconds = 2.0f;
 

@@ -18,7 +18,7 @@ void AnalyticsService::LevelLoseEvent() {
 int32_t AnalyticsService::GetLevel() const {
   if (!scene) return 1;
   const engine::Settings& settings = scene->Module<engine::Settings>();
-  return settings.HasKey(LEVEL_KEY) ? settings.GetInt(LEVEL_KEY) + 1 : 1;
+  return settings.GetInt(LEVEL_KEY, 0) + 1;
 }
 
 void AnalyticsService::Report(Progression progression) {

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "core/base_service.h"
+#include "level/level_current_get_command.h"
 #include "services/ianalytics_service.h"
 
 class AnalyticsService : public BaseService, public IAnalyticsService {
  public:
-  static constexpr std::string_view LEVEL_KEY = "level";
+  static constexpr std::string_view LEVEL_KEY = LevelCurrentGetCommand::LEVELKEY;
 
   void LevelStartEvent() override;
   void LevelWinEvent() override;

@@ -27,6 +27,8 @@ TouchManager* TouchInputHandler::TOUCH_MANAGER() {
   } else {
     log.Error(where + ": Settings is not set; using the default touch settings");
   }
+  // Checked here only for its list of problems, logged with the handler's
+  // name; the tracker makes its own checked copy of the settings.
   std::vector<std::string> problems;
   TouchManagerSettings::Checked(settings, &problems);
   for (const std::string& problem : problems) log.Error(where + ": touch settings: " + problem);
