@@ -64,8 +64,7 @@
 // Bones and poses
 //   A curve names a bone by a path of child names from the animator's object
 //   ("Hips/Spine/ArmR/HandR"). Paths are looked up when the controller is
-//   bound (when the animator wakes, SetController on an awake animator,
-//   Rebind).
+//   bound (when the animator wakes, or SetController on an awake animator).
 //   A path that finds nothing is reported once, in one error line naming the
 //   animator's object, the path, the clip and the controller, and its curves
 //   are skipped. A bone's rest pose is its local pose when it was bound.
@@ -293,10 +292,6 @@ class Animator : public Component {
   bool isInTransition() const { return blending_; }
   /// The incoming state of a cross-fade, "" when none runs.
   const std::string& nextStateName() const;
-
-  /// Looks the bone paths up again (after the object's children changed),
-  /// taking their current local poses as rest poses.
-  void Rebind();
 
   /// Runs one evaluation of `seconds` of game time (x speed). Called by the
   /// Animators runner; public for tools and benchmarks.

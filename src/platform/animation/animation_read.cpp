@@ -18,20 +18,7 @@ namespace {
 
 using reflect_detail::Fail;
 using reflect_detail::KindOf;
-
-SourcePlace ChildKey(const SourcePlace& at, std::string_view key) {
-  std::string escaped;
-  for (char c : key) {
-    if (c == '~') {
-      escaped += "~0";
-    } else if (c == '/') {
-      escaped += "~1";
-    } else {
-      escaped += c;
-    }
-  }
-  return at.Child(escaped);
-}
+using reflect_detail::ReadNumber;
 
 void ExpectObject(const Json& j, const SourcePlace& at, const char* what,
                   std::initializer_list<std::string_view> allowed) {
@@ -56,24 +43,14 @@ std::string ResourceName(const std::string& file) {
   return file;
 }
 
-float ReadFloat(const Json& j, const SourcePlace& at) {
-  return reflect_detail::ReadNumber(j, at);
-}
-
 float ReadNonNegative(const Json& j, const SourcePlace& at) {
-  float v = ReadFloat(j, at);
+  float v = ReadNumber(j, at);
   if (v < 0) Fail(at, "expected a number >= 0, found " + std::to_string(v));
   return v;
 }
 
-bool ReadBool(const Json& j, const SourcePlace& at) {
-  if (!j.is_boolean()) Fail(at, std::string("expected true or false, found ") + KindOf(j));
-  return j.get<bool>();
-}
-
 std::string ReadName(const Json& j, const SourcePlace& at) {
-  if (!j.is_string()) Fail(at, std::string("expected a string, found ") + KindOf(j));
-  std::string s = j.get<std::string>();
+  std::string s = reflect_detail::ReadString(j, at);
   if (s.empty()) Fail(at, "expected a non-empty name");
   return s;
 }
@@ -104,7 +81,7 @@ std::vector<Key> ReadKeys(const Json& j, float duration, const SourcePlace& at, 
                       (key.is_array() ? "an array of " + std::to_string(key.size())
                                       : std::string(KindOf(key))));
     }
-    float time = ReadFloat(key[0], place.Child(0));
+    float time = ReadNumber(key[0], place.Child(0));
     if (time < 0 || time > duration) {
       Fail(place.Child(0), "key time " + std::to_string(time) + " is outside the clip (0 to " +
                                std::to_string(duration) + " s)");
@@ -126,7 +103,7 @@ AnimationClip ReadAnimationClip(const Json& document, const SourcePlace& at) {
   AnimationClip clip;
   clip.name = ResourceName(at.file);
   if (!document.contains("duration")) Fail(at, "a clip needs a \"duration\" (seconds)");
-  clip.duration = ReadFloat(document["duration"], at.Child("duration"));
+  clip.duration = ReadNumber(document["duration"], at.Child("duration"));
   if (clip.duration < kMinClipDuration) {
     Fail(at.Child("duration"), "a clip lasts at least " + std::to_string(kMinClipDuration) + " s");
   }
@@ -183,7 +160,7 @@ AnimationClip ReadAnimationClip(const Json& document, const SourcePlace& at) {
         Fail(eventAt, "an event needs a \"time\" and a \"function\"");
       }
       AnimationEvent event;
-      event.time = ReadFloat(events[i]["time"], eventAt.Child("time"));
+      event.time = ReadNumber(events[i]["time"], eventAt.Child("time"));
       if (event.time < 0 || event.time > clip.duration) {
         Fail(eventAt.Child("time"), "event time " + std::to_string(event.time) +
                                         " is outside the clip (0 to " +
@@ -251,7 +228,8 @@ AnimatorController ReadAnimatorController(const Json& document, ReadContext& ctx
     if (c.FindState(state.name) >= 0)
       Fail(stateAt.Child("name"), "state '" + state.name + "' is declared twice");
     if (s.contains("speed")) state.speed = ReadNonNegative(s["speed"], stateAt.Child("speed"));
-    if (s.contains("loop")) state.loop = ReadBool(s["loop"], stateAt.Child("loop"));
+    if (s.contains("loop"))
+      FieldCodec<bool>::Read(s["loop"], state.loop, ctx, stateAt.Child("loop"));
     if (s.contains("clip") && !s["clip"].is_null()) {
       const Json& clip = s["clip"];
       SourcePlace clipAt = stateAt.Child("clip");
@@ -326,8 +304,8 @@ AnimatorController ReadAnimatorController(const Json& document, ReadContext& ctx
           Fail(tAt.Child("canTransitionToSelf"),
                "only a transition from any state (\"*\") can have it");
         }
-        tr.canTransitionToSelf =
-            ReadBool(t["canTransitionToSelf"], tAt.Child("canTransitionToSelf"));
+        FieldCodec<bool>::Read(t["canTransitionToSelf"], tr.canTransitionToSelf, ctx,
+                               tAt.Child("canTransitionToSelf"));
       }
       int index = static_cast<int>(c.transitions.size());
       if (tr.from == AnimatorTransition::kAnyState) {

@@ -58,10 +58,6 @@ void Animator::OnEnable() {
   }
 }
 
-void Animator::Rebind() {
-  if (controller_ && awake_) Bind();
-}
-
 void Animator::Bind() {
   const AnimatorController& c = *controller_;
   bones_.assign(c.bones.size(), BoundBone{});
@@ -277,10 +273,10 @@ void Animator::FireEvents() {
   if (fired_.empty()) return;
   std::vector<FiredEvent> events;
   events.swap(fired_);
+  const TypeRegistry* types = scene().FindModule<TypeRegistry>();
   for (const FiredEvent& fired : events) {
     if (!isActiveAndEnabled()) break;
     const std::string& function = fired.event->function;
-    const TypeRegistry* types = scene().FindModule<TypeRegistry>();
     int reached = 0;
     bool ran = scene().Guard("animation event '" + function + "'", [&] {
       reached = types ? types->SendMessage(gameObject(), function) : 0;

@@ -182,8 +182,6 @@ class Input : public Object {
   /// Takes the script's screen and queues its reports; its frame 0 is the
   /// next poll.
   void Play(const TouchScript& script);
-  /// Whether nothing is queued for any coming frame.
-  bool queueEmpty() const { return queued_.empty(); }
   /// Whether finger `fingerId` is down (as of the last poll).
   bool IsDown(int32_t fingerId) const;
 

@@ -27,9 +27,7 @@ namespace {
 constexpr int32_t kMaxScreenPixels = 100'000;  // pixels per side
 constexpr float kMaxDpi = 100'000;             // dots per inch
 
-[[noreturn]] void Fail(const SourcePlace& at, const std::string& message) {
-  throw ReadError(at, message);
-}
+using reflect_detail::Fail;
 
 std::string Kind(const Json& j) {
   return reflect_detail::KindOf(j);

@@ -158,20 +158,22 @@ void Dispatcher::Dispatch(EventKey key, std::any payload) {
   Walk walk(list);
 
   if (binding) {
+    // Commands may keep the record (Injector::eventRecord), so it is shared.
     auto record = std::make_shared<EventRecord>(key, std::move(payload));
     if (observed) observers_->Notify(*record);
     commands_->Run(record);
-    for (size_t i = 0; i < count; ++i) {
-      Listener entry = list->entries[i];  // a copy: the vector may grow meanwhile
-      if (!entry.removed) entry.invoke(entry.target, entry.method, *record);
-    }
+    CallListeners(list, count, *record);
   } else {
     EventRecord record(key, std::move(payload));
     if (observed) observers_->Notify(record);
-    for (size_t i = 0; i < count; ++i) {
-      Listener entry = list->entries[i];
-      if (!entry.removed) entry.invoke(entry.target, entry.method, record);
-    }
+    CallListeners(list, count, record);
+  }
+}
+
+void Dispatcher::CallListeners(KeyListeners* list, size_t count, EventRecord& record) {
+  for (size_t i = 0; i < count; ++i) {
+    Listener entry = list->entries[i];  // a copy: the vector may grow meanwhile
+    if (!entry.removed) entry.invoke(entry.target, entry.method, record);
   }
 }
 
@@ -198,13 +200,6 @@ void Dispatcher::Remove(EventKey key, const Listener& listener) {
     }
     return;
   }
-}
-
-bool Dispatcher::Has(EventKey key, const Listener& listener) const {
-  auto it = listeners_.find(key);
-  if (it == listeners_.end()) return false;
-  return std::any_of(it->second.entries.begin(), it->second.entries.end(),
-                     [&](const Listener& l) { return !l.removed && l.SameAs(listener); });
 }
 
 size_t Dispatcher::listenerCount(EventKey key) const {

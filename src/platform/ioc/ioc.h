@@ -235,10 +235,6 @@ class Injector {
       return made;
     };
   }
-  template <class I>
-  bool HasBinding() const {
-    return bindings_.count(std::type_index(typeid(I))) != 0;
-  }
   /// Whether the instance for I exists yet.
   template <class I>
   bool IsCreated() const {
@@ -356,7 +352,6 @@ class CommandBinder {
 
   /// A new, empty binding for `key`, replacing any earlier one.
   CommandBinding& Bind(EventKey key);
-  void Unbind(EventKey key) { bindings_.erase(key); }
   const CommandBinding* Find(EventKey key) const;
 
   /// Runs the binding of the record's key, if any, to its end.
@@ -401,16 +396,6 @@ class Dispatcher {
   requires std::is_base_of_v<C, T>
   void RemoveListener(EventKey key, T* target, void (C::*method)(EventRecord&)) {
     Remove(key, MakeListener<C>(target, method, &CallWithRecord<C>));
-  }
-  template <class T, class C>
-  requires std::is_base_of_v<C, T>
-  bool HasListener(EventKey key, T* target, void (C::*method)()) const {
-    return Has(key, MakeListener<C>(target, method, &CallPlain<C>));
-  }
-  template <class T, class C>
-  requires std::is_base_of_v<C, T>
-  bool HasListener(EventKey key, T* target, void (C::*method)(EventRecord&)) const {
-    return Has(key, MakeListener<C>(target, method, &CallWithRecord<C>));
   }
   /// Listeners of `key` that are in place now.
   size_t listenerCount(EventKey key) const;
@@ -458,8 +443,9 @@ class Dispatcher {
 
   void Add(EventKey key, const Listener& listener);
   void Remove(EventKey key, const Listener& listener);
-  bool Has(EventKey key, const Listener& listener) const;
-  void CallListeners(KeyListeners& list, EventRecord& record);
+  // Calls the first `count` entries of `list` (null only when `count` is 0):
+  // the list as it stood when the dispatch began.
+  static void CallListeners(KeyListeners* list, size_t count, EventRecord& record);
 
   const DispatchObservers* observers_;
   CommandBinder* commands_ = nullptr;
@@ -531,7 +517,6 @@ class MediationBinder {
       return mediator;
     };
   }
-  bool HasBinding(std::type_index viewType) const { return bindings_.count(viewType) != 0; }
 
   /// Adds the bound mediator (if any and none yet), injects it, sets its
   /// View and calls its OnRegister.

@@ -323,12 +323,12 @@ void ParticleSystem::Emit(int count, double age, Vec3 gravity) {
   }
 }
 
-void ParticleSystem::Simulate(float seconds) {
+void ParticleSystem::Simulate(float seconds, Vec3 worldGravity) {
   if (!(seconds > 0)) return;
   const ParticleSystemSettings& s = settings_;
   Vec3 gravity{0};
   if (s.gravityModifier != 0) {
-    Vec3 world = scene().Module<Particles>().gravity() * s.gravityModifier;
+    Vec3 world = worldGravity * s.gravityModifier;
     gravity = s.simulationSpace == ParticleSimulationSpace::World
                   ? world
                   : transform().InverseTransformDirection(world);
@@ -472,7 +472,7 @@ Particles::~Particles() {
 void Particles::Advance(float seconds) {
   if (!(seconds >= 0) || !std::isfinite(seconds)) seconds = 0;
   // Simulation calls no outside code, so the lists cannot change meanwhile.
-  for (ParticleSystem* system : systems_) system->Simulate(seconds);
+  for (ParticleSystem* system : systems_) system->Simulate(seconds, gravity_);
   for (TrailRenderer* trail : trails_) trail->Simulate(seconds);
 }
 

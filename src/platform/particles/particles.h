@@ -248,7 +248,8 @@ class ParticleSystem : public Component {
     settings_.*Field = std::move(value);
   }
 
-  void Simulate(float seconds);
+  // `worldGravity` is Particles::gravity(), passed in by the runner.
+  void Simulate(float seconds, Vec3 worldGravity);
   void Emit(int count, double age, Vec3 gravity);
   void Check();
   template <class F>

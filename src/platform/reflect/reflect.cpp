@@ -8,6 +8,21 @@
 
 namespace engine {
 
+SourcePlace ChildKey(const SourcePlace& place, std::string_view key) {
+  std::string token;
+  token.reserve(key.size());
+  for (char c : key) {
+    if (c == '~') {
+      token += "~0";
+    } else if (c == '/') {
+      token += "~1";
+    } else {
+      token += c;
+    }
+  }
+  return {place.file, place.path + "/" + token};
+}
+
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
   for (auto& f : fields) {
     if (f.name == field) return &f;
@@ -144,6 +159,11 @@ float ReadNumber(const Json& j, const SourcePlace& at) {
   return static_cast<float>(v);
 }
 
+std::string ReadString(const Json& j, const SourcePlace& at) {
+  if (!j.is_string()) Fail(at, std::string("expected a string, found ") + KindOf(j));
+  return j.get<std::string>();
+}
+
 void ReadFloats(const Json& j, float* out, size_t count, const SourcePlace& at, const char* what) {
   if (!j.is_array() || j.size() != count) {
     Fail(at, std::string("expected ") + what + ", found " +
@@ -206,10 +226,7 @@ void FieldCodec<bool>::Read(const Json& j, bool& out, ReadContext&, const Source
 
 void FieldCodec<std::string>::Read(const Json& j, std::string& out, ReadContext&,
                                    const SourcePlace& at) {
-  if (!j.is_string()) {
-    reflect_detail::Fail(at, std::string("expected a string, found ") + reflect_detail::KindOf(j));
-  }
-  out = j.get<std::string>();
+  out = reflect_detail::ReadString(j, at);
 }
 
 void FieldCodec<int32_t>::Read(const Json& j, int32_t& out, ReadContext&, const SourcePlace& at) {

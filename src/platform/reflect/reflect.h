@@ -66,6 +66,10 @@ struct SourcePlace {
   std::string Describe() const { return path.empty() ? file : file + " at " + path; }
 };
 
+/// The object key `key` under `place`, escaped as a JSON pointer token
+/// ("~" as "~0", "/" as "~1"), so a bone path "Hips/Spine" stays one step.
+SourcePlace ChildKey(const SourcePlace& place, std::string_view key);
+
 /// Bad content. what() is "<file> at <path>: <message>".
 class ReadError : public std::runtime_error {
  public:
@@ -246,6 +250,8 @@ namespace reflect_detail {
 /// Short name of the JSON kind of `json` ("string", "number", ...).
 const char* KindOf(const Json& json);
 float ReadNumber(const Json& json, const SourcePlace& at);
+/// A string (any, the empty one too).
+std::string ReadString(const Json& json, const SourcePlace& at);
 void ReadFloats(const Json& json, float* out, size_t count, const SourcePlace& at,
                 const char* what);
 std::string ReadReferencePath(const Json& json, const SourcePlace& at);

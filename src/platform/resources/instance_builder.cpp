@@ -37,9 +37,7 @@ class Resources::InstanceBuilder final : public ReadContext {
 
   std::shared_ptr<const void> LoadAsset(std::type_index type, const std::string& path,
                                         const SourcePlace& place) override {
-    std::shared_ptr<const void> asset = resources_.LoadAssetOrThrow(type, path, &place);
-    if (!asset) throw ReadError(place, "no asset \"" + path + "\"");
-    return asset;
+    return resources_.LoadFieldAsset(type, path, place);
   }
 
   /// Call inside a Scene::Construction. Throws on bad content, leaving nothing.
@@ -167,11 +165,13 @@ GameObject* Resources::Instantiate(const Template& t, Transform* parent) {
     InstanceBuilder builder(*this, registry(), data);
     try {
       root = &builder.Build(scene_, parent);
-    } catch (const std::runtime_error& e) {
+    } catch (const ReadError& e) {
       // ReadError and LoadError name their file; anything else (a setter
       // that threw) is named after the template.
-      bool placed = dynamic_cast<const ReadError*>(&e) || dynamic_cast<const LoadError*>(&e);
-      scene_.log().Error(placed ? std::string(e.what()) : data.file + ": " + e.what());
+      scene_.log().Error(e.what());
+      return nullptr;
+    } catch (const LoadError& e) {
+      scene_.log().Error(e.what());
       return nullptr;
     } catch (const std::exception& e) {
       scene_.log().Error(data.file + ": " + e.what());

@@ -149,21 +149,6 @@ std::optional<std::string> CheckResourcePath(std::string_view path) {
   return std::nullopt;
 }
 
-SourcePlace ChildKey(const SourcePlace& place, std::string_view key) {
-  std::string token;
-  token.reserve(key.size());
-  for (char c : key) {
-    if (c == '~') {
-      token += "~0";
-    } else if (c == '/') {
-      token += "~1";
-    } else {
-      token += c;
-    }
-  }
-  return {place.file, place.path + "/" + token};
-}
-
 std::shared_ptr<const Json> ReadJsonResource(const std::filesystem::path& root,
                                              const std::string& path) {
   namespace fs = std::filesystem;

@@ -47,9 +47,7 @@ class Resources::AssetReader final : public ReadContext {
   }
   std::shared_ptr<const void> LoadAsset(std::type_index type, const std::string& path,
                                         const SourcePlace& place) override {
-    std::shared_ptr<const void> asset = resources_.LoadAssetOrThrow(type, path, &place);
-    if (!asset) throw ReadError(place, "no asset \"" + path + "\"");
-    return asset;
+    return resources_.LoadFieldAsset(type, path, place);
   }
 
  private:
@@ -156,8 +154,7 @@ std::shared_ptr<const Template> Resources::LoadTemplateOrThrow(const std::string
     std::string chain;
     for (auto it = onChain; it != loadingTemplates_.end(); ++it) chain += *it + " includes ";
     chain += path;
-    if (!from) throw LoadError("template cycle: " + chain);
-    throw ReadError(*from, "template cycle: " + chain);
+    Fail(from, "template cycle: " + chain);
   }
   if (from && static_cast<int>(loadingTemplates_.size()) >= resource_limits::kMaxTemplateNesting) {
     throw ReadError(*from, "templates nested more than " +
@@ -233,6 +230,13 @@ std::shared_ptr<const void> Resources::LoadAssetOrThrow(std::type_index type,
                                           : ReadPlainAsset(*plain, *document, reader, at);
   if (!asset) throw ReadError(at, "the loader for " + types.NameOf(type) + " returned nothing");
   assets_.emplace(std::move(key), asset);
+  return asset;
+}
+
+std::shared_ptr<const void> Resources::LoadFieldAsset(std::type_index type, const std::string& path,
+                                                      const SourcePlace& place) {
+  std::shared_ptr<const void> asset = LoadAssetOrThrow(type, path, &place);
+  if (!asset) throw ReadError(place, "no asset \"" + path + "\"");
   return asset;
 }
 

@@ -236,6 +236,9 @@ class Resources {
   /// Loads an asset; nullptr when the file is missing. Throws on bad content.
   std::shared_ptr<const void> LoadAssetOrThrow(std::type_index type, const std::string& path,
                                                const SourcePlace* from);
+  /// The asset a field names at `place`; a missing file is a ReadError there.
+  std::shared_ptr<const void> LoadFieldAsset(std::type_index type, const std::string& path,
+                                             const SourcePlace& place);
   std::shared_ptr<const void> ReadPlainAsset(const TypeInfo& info, const Json& document,
                                              ReadContext& ctx, const SourcePlace& at);
 

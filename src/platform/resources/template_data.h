@@ -82,9 +82,6 @@ inline std::string ResourceFileName(std::string_view path) {
 std::shared_ptr<const Json> ReadJsonResource(const std::filesystem::path& root,
                                              const std::string& path);
 
-/// The key `key` under `place`, escaped as a JSON pointer token.
-SourcePlace ChildKey(const SourcePlace& place, std::string_view key);
-
 /// Expands a template document (nested templates and overrides merged in).
 /// `loadNested` returns the nested template at `path`, or throws.
 using NestedLoader =

@@ -118,20 +118,16 @@ class Parser {
     ReadNodeValues(node, j, at);
     if (auto it = j.find("components"); it != j.end()) {
       SourcePlace place = ChildKey(at, "components");
-      if (!it->is_array())
-        throw ReadError(place,
-                        std::string("expected an array, found ") + reflect_detail::KindOf(*it));
-      for (size_t i = 0; i < it->size(); ++i)
+      const size_t count = reflect_detail::ReadArraySize(*it, place);
+      for (size_t i = 0; i < count; ++i)
         node.components.push_back(ParseComponent((*it)[i], place.Child(i)));
     }
     uint32_t index = AddNodes(1, at);
     data_.nodes.push_back(std::move(node));
     if (auto it = j.find("children"); it != j.end()) {
       SourcePlace place = ChildKey(at, "children");
-      if (!it->is_array())
-        throw ReadError(place,
-                        std::string("expected an array, found ") + reflect_detail::KindOf(*it));
-      for (size_t i = 0; i < it->size(); ++i) {
+      const size_t count = reflect_detail::ReadArraySize(*it, place);
+      for (size_t i = 0; i < count; ++i) {
         uint32_t child = ParseNode((*it)[i], place.Child(i), depth + 1, false);
         data_.nodes[index].children.push_back(child);
       }
@@ -142,12 +138,7 @@ class Parser {
   uint32_t ParseInstance(const Json& j, const SourcePlace& at, uint32_t depth, bool isRoot) {
     CheckKeys(j, at, kInstanceKeys, "a template instance");
     SourcePlace templateAt = ChildKey(at, "template");
-    const Json& pathJson = j["template"];
-    if (!pathJson.is_string()) {
-      throw ReadError(templateAt, std::string("expected a resource path, found ") +
-                                      reflect_detail::KindOf(pathJson));
-    }
-    const std::string nestedPath = pathJson.get<std::string>();
+    const std::string nestedPath = reflect_detail::ReadResourcePath(j["template"], templateAt);
     std::shared_ptr<const Template> nested = loadNested_(nestedPath, templateAt);
     const Template::Data& inner = TemplateInternals::Of(*nested);
     if (depth + inner.depth > static_cast<uint32_t>(resource_limits::kMaxHierarchyDepth)) {
@@ -185,18 +176,10 @@ class Parser {
 
   // name, tag, active, keepAcrossLoads and transform: only the keys present.
   void ReadNodeValues(NodeEntry& node, const Json& j, const SourcePlace& at) {
-    if (auto it = j.find("name"); it != j.end()) {
-      if (!it->is_string())
-        throw ReadError(ChildKey(at, "name"),
-                        std::string("expected a string, found ") + reflect_detail::KindOf(*it));
-      node.name = it->get<std::string>();
-    }
-    if (auto it = j.find("tag"); it != j.end()) {
-      if (!it->is_string())
-        throw ReadError(ChildKey(at, "tag"),
-                        std::string("expected a string, found ") + reflect_detail::KindOf(*it));
-      node.tag = it->get<std::string>();
-    }
+    if (auto it = j.find("name"); it != j.end())
+      FieldCodec<std::string>::Read(*it, node.name, values_, ChildKey(at, "name"));
+    if (auto it = j.find("tag"); it != j.end())
+      FieldCodec<std::string>::Read(*it, node.tag, values_, ChildKey(at, "tag"));
     if (auto it = j.find("active"); it != j.end())
       FieldCodec<bool>::Read(*it, node.active, values_, ChildKey(at, "active"));
     if (auto it = j.find("keepAcrossLoads"); it != j.end()) {
@@ -341,20 +324,16 @@ class Parser {
     }
     if (auto it = o.find("addComponents"); it != o.end()) {
       SourcePlace place = ChildKey(at, "addComponents");
-      if (!it->is_array())
-        throw ReadError(place,
-                        std::string("expected an array, found ") + reflect_detail::KindOf(*it));
-      for (size_t i = 0; i < it->size(); ++i) {
+      const size_t count = reflect_detail::ReadArraySize(*it, place);
+      for (size_t i = 0; i < count; ++i) {
         ComponentEntry component = ParseComponent((*it)[i], place.Child(i));
         data_.nodes[node].components.push_back(std::move(component));
       }
     }
     if (auto it = o.find("addChildren"); it != o.end()) {
       SourcePlace place = ChildKey(at, "addChildren");
-      if (!it->is_array())
-        throw ReadError(place,
-                        std::string("expected an array, found ") + reflect_detail::KindOf(*it));
-      for (size_t i = 0; i < it->size(); ++i) {
+      const size_t count = reflect_detail::ReadArraySize(*it, place);
+      for (size_t i = 0; i < count; ++i) {
         uint32_t child = ParseNode((*it)[i], place.Child(i), data_.nodes[node].depth + 1, false);
         data_.nodes[node].children.push_back(child);
       }

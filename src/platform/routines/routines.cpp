@@ -23,7 +23,9 @@ Routines::Routines(Scene& scene) : scene_(scene) {
   hookId_ = scene_.AddFrameHook(FramePhase::Routines, [this] { Resume(); });
 }
 
-Routines::~Routines() { scene_.RemoveFrameHook(hookId_); }
+Routines::~Routines() {
+  scene_.RemoveFrameHook(hookId_);
+}
 
 bool Routines::HostUsable(const Running& r) const {
   Component* host = r.host.Get();
@@ -61,7 +63,7 @@ RoutineHandle Routines::Start(Component& host, Routine routine) {
   Running r{nextId_++, Ref<Component>(host), std::move(routine)};
   if (!HostUsable(r)) return {};
   uint64_t id = r.id;
-  if (!Advance(r) || !r.alive) return {};
+  if (!Advance(r)) return {};
   (resuming_ ? startedWhileResuming_ : running_).push_back(std::move(r));
   return {id};
 }
@@ -70,14 +72,6 @@ void Routines::Stop(RoutineHandle handle) {
   for (auto* list : {&running_, &startedWhileResuming_}) {
     for (auto& r : *list) {
       if (r.id == handle.id) r.alive = false;
-    }
-  }
-}
-
-void Routines::StopAll(const Component& host) {
-  for (auto* list : {&running_, &startedWhileResuming_}) {
-    for (auto& r : *list) {
-      if (r.host.Get() == &host) r.alive = false;
     }
   }
 }

@@ -57,7 +57,6 @@ class Routines {
   RoutineHandle Start(Component& host, Routine routine);
   /// Stops a running routine; a finished or unknown handle is ignored.
   void Stop(RoutineHandle handle);
-  void StopAll(const Component& host);
   bool IsRunning(RoutineHandle handle) const;
   size_t runningCount() const;
 

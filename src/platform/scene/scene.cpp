@@ -86,7 +86,8 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
-  auto object = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), nextObjectId_++));
+  auto object =
+      std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), nextObjectId_++));
   GameObject& ref = *object;
   objects_.push_back(std::move(object));
   if (parent) {
@@ -301,7 +302,8 @@ void Scene::Tick(float realSeconds) {
   // length cannot stall a frame.
   constexpr int kMaxStepsPerFrame = 100;
   fixedAccumulator_ += time_.deltaTime();
-  double cap = std::max<double>(time_.maximumDeltaTime() * time_.timeScale(), time_.fixedDeltaTime());
+  double cap =
+      std::max<double>(time_.maximumDeltaTime() * time_.timeScale(), time_.fixedDeltaTime());
   if (fixedAccumulator_ > cap) fixedAccumulator_ = cap;
   int steps = 0;
   while (fixedAccumulator_ >= time_.fixedDeltaTime() * (1.0 - 1e-9) && steps < kMaxStepsPerFrame) {
@@ -378,17 +380,15 @@ void Scene::FlushDestroyed() {
     DestroyNow(doomed);
 
     // Sweep dead components out of the step lists before memory goes.
-    auto dead = [](Component* c) { return c && c->destroyed_; };
+    // Entries a step already nulled (it is no longer wanted) go with them.
     for (auto* list : {&fixedList_, &updateList_, &lateList_, &pendingStart_}) {
-      for (auto& c : *list) {
-        if (dead(c)) c = nullptr;
-      }
-      std::erase(*list, nullptr);
+      std::erase_if(*list, [](Component* c) { return !c || c->destroyed_; });
     }
 
     for (Component* c : components) {
       GameObject& owner = *c->gameObject_;
-      std::erase_if(owner.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      std::erase_if(owner.components_,
+                    [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
     for (GameObject* o : doomed) o->transform_.DetachFromParent();
     for (GameObject* o : doomed) o->transform_.children_.clear();

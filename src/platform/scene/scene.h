@@ -84,8 +84,7 @@ class Ref {
   }
   Ref(T& object) : Ref(&object) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : ptr_(other.Get()) {
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : ptr_(other.Get()) {
     if (ptr_) life_ = other.Get()->lifeToken();
   }
 
@@ -185,8 +184,6 @@ class Transform final : public Object {
   /// Child by index; nullptr when out of range.
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return children_; }
-  int GetSiblingIndex() const;
-  void SetSiblingIndex(int index);
   Transform& root();
   bool IsChildOf(const Transform& ancestor) const;
   /// Descendant by a path of child names ("Hips/Spine/Head"); nullptr if none.
@@ -500,8 +497,12 @@ class Scene {
 
 // ---- inline template definitions ----
 
-inline Transform& Component::transform() const { return gameObject_->transform(); }
-inline Scene& Component::scene() const { return gameObject_->scene(); }
+inline Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+inline Scene& Component::scene() const {
+  return gameObject_->scene();
+}
 
 template <class T>
 T* Component::GetComponent() const {

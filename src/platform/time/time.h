@@ -22,8 +22,6 @@ class Time {
   /// Game time since start, seconds. Inside a fixed step this is the step's time.
   double time() const { return inFixedTimeStep_ ? fixedTime_ : time_; }
   double unscaledTime() const { return unscaledTime_; }
-  /// Game time at the start of the current fixed step.
-  double fixedTime() const { return fixedTime_; }
   /// Frames begun since start; the first frame is 1.
   int64_t frameCount() const { return frameCount_; }
   bool inFixedTimeStep() const { return inFixedTimeStep_; }

@@ -435,48 +435,42 @@ Tween Tweens::Add(std::shared_ptr<Node> node) {
   return handle;
 }
 
-Tween Tweens::Move(Transform& target, Vec3 worldPosition, float duration) {
-  auto node = std::make_shared<tween_detail::MoveNode>(target, worldPosition);
+Tween Tweens::Add(std::shared_ptr<Node> node, float duration) {
   node->duration = tween_detail::CheckedDuration(duration);
   return Add(std::move(node));
+}
+
+Tween Tweens::Move(Transform& target, Vec3 worldPosition, float duration) {
+  auto node = std::make_shared<tween_detail::MoveNode>(target, worldPosition);
+  return Add(std::move(node), duration);
 }
 
 Tween Tweens::MoveY(Transform& target, float worldY, float duration) {
   auto node = std::make_shared<tween_detail::MoveYNode>(target, worldY);
-  node->duration = tween_detail::CheckedDuration(duration);
-  return Add(std::move(node));
+  return Add(std::move(node), duration);
 }
 
 Tween Tweens::LocalRotate(Transform& target, Vec3 localEulerDegrees, float duration) {
   auto node = std::make_shared<tween_detail::LocalRotateNode>(target, localEulerDegrees);
-  node->duration = tween_detail::CheckedDuration(duration);
-  return Add(std::move(node));
+  return Add(std::move(node), duration);
 }
 
 Tween Tweens::Path(Transform& target, std::vector<Vec3> worldPoints, float duration, PathType type,
                    int resolution) {
   auto node =
       std::make_shared<tween_detail::PathNode>(target, std::move(worldPoints), type, resolution);
-  node->duration = tween_detail::CheckedDuration(duration);
-  return Add(std::move(node));
+  return Add(std::move(node), duration);
 }
 
 Tween Tweens::Float(std::function<float()> getter, std::function<void(float)> setter, float to,
                     float duration) {
   auto node = std::make_shared<tween_detail::FloatNode>(std::move(getter), std::move(setter), to);
-  node->duration = tween_detail::CheckedDuration(duration);
-  return Add(std::move(node));
+  return Add(std::move(node), duration);
 }
 
 engine::Sequence Tweens::Sequence() {
   auto node = std::make_shared<SequenceNode>();
   return engine::Sequence(Add(std::move(node)).node_);
-}
-
-void Tweens::KillAll() {
-  for (auto* list : {&running_, &joining_}) {
-    for (auto& node : *list) tween_detail::Kill(*node);
-  }
 }
 
 size_t Tweens::activeCount() const {

@@ -238,8 +238,6 @@ class Tweens {
   /// An empty sequence; it starts at the next Tweens phase.
   engine::Sequence Sequence();
 
-  /// Kills every tween.
-  void KillAll();
   /// Tweens that play on their own and have not ended (sequences count as
   /// one, the tweens inside them not at all).
   size_t activeCount() const;
@@ -257,6 +255,8 @@ class Tweens {
     double leftover;
   };
   Tween Add(std::shared_ptr<tween_detail::Node> node);
+  /// Adds `node` to last `duration` seconds (0 when that is not finite and positive).
+  Tween Add(std::shared_ptr<tween_detail::Node> node, float duration);
   StepResult Step(tween_detail::Node& node, double seconds);
   StepResult StepSequence(tween_detail::Node& node, double seconds);
   void Finish(tween_detail::Node& node);
