@@ -58,7 +58,8 @@ void CameraBrain::LateUpdate() {
 
   VirtualCamera* next = nullptr;
   if (ShotRegistry* registry = scene().FindModule<ShotRegistry>()) {
-    for (VirtualCamera* shot : registry->shotsOn()) shot->UpdatePose(deltaTime);
+    // Moving a shot only sets its own pose, so the on-list stays as it is.
+    registry->ForEachOn([deltaTime](VirtualCamera& shot) { shot.UpdatePose(deltaTime); });
     next = registry->PickLive();
   }
 

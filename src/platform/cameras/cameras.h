@@ -115,8 +115,6 @@ class VirtualCamera : public Component {
   bool isOn() const { return isActiveAndEnabled(); }
   /// Switches the shot on or off (its enabled switch).
   void SetOn(bool on) { SetEnabled(on); }
-  /// Increases each time any shot of the scene is switched on; 0 while off.
-  uint64_t switchedOnOrder() const { return isOn() ? switchedOnOrder_ : 0; }
 
   /// The pose it films now: its object's world pose and its lens.
   ShotPose pose() const;
@@ -136,7 +134,6 @@ class VirtualCamera : public Component {
  private:
   void Move(float deltaTime, bool snap);
 
-  uint64_t switchedOnOrder_ = 0;
   int64_t updatedFrame_ = -1;
   bool followPrimed_ = false;                 // has stood at its follow target since switched on
   bool aimPrimed_ = false;                    // has aimed at its look-at target since switched on
@@ -150,20 +147,26 @@ class VirtualCamera : public Component {
 class ShotRegistry {
  public:
   explicit ShotRegistry(Scene&) {}
-  ShotRegistry() = default;
 
   /// The shots that are on, in the order they were switched on.
   std::vector<VirtualCamera*> shotsOn() const;
+  /// Calls `f(VirtualCamera&)` for each shot that is on, in the same order,
+  /// without building a list. `f` must not switch shots on or off.
+  template <class F>
+  void ForEachOn(F f) const {
+    for (const auto& r : on_) {
+      if (VirtualCamera* shot = r.Get()) f(*shot);
+    }
+  }
   /// The live shot by the rule above; nullptr when none is on.
   VirtualCamera* PickLive() const;
 
   // --- called by VirtualCamera ---
-  uint64_t Add(VirtualCamera& shot);
+  void Add(VirtualCamera& shot);
   void Remove(VirtualCamera& shot);
 
  private:
   std::vector<Ref<VirtualCamera>> on_;
-  uint64_t nextOrder_ = 1;
 };
 
 /// Films the live shot through its object (and the Camera on it). Data name

@@ -84,7 +84,7 @@ ShotPose VirtualCamera::pose() const {
 }
 
 void VirtualCamera::OnEnable() {
-  switchedOnOrder_ = scene().Module<ShotRegistry>().Add(*this);
+  scene().Module<ShotRegistry>().Add(*this);
   followPrimed_ = aimPrimed_ = false;
   followHeadingKnown_ = aimHeadingKnown_ = false;
   updatedFrame_ = -1;
@@ -145,10 +145,9 @@ void VirtualCamera::Move(float deltaTime, bool snap) {
 
 // ------------------------------------------------------------ registry
 
-uint64_t ShotRegistry::Add(VirtualCamera& shot) {
+void ShotRegistry::Add(VirtualCamera& shot) {
   Remove(shot);
   on_.emplace_back(&shot);
-  return nextOrder_++;
 }
 
 void ShotRegistry::Remove(VirtualCamera& shot) {

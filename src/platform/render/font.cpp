@@ -166,24 +166,26 @@ struct Font::Data {
     }
     return kerning[(a - kFirstKerned) * kKernSpan + (b - kFirstKerned)];
   }
-  // Width of each line, bake pixels.
-  std::vector<float> LineWidths(std::string_view text) const {
-    std::vector<float> widths{0};
+  // Calls `onLine(width)` with the width of each line in turn, bake pixels.
+  template <class F>
+  void ForEachLineWidth(std::string_view text, F onLine) const {
+    float width = 0;
     int previous = -1;
     for (size_t i = 0; i < text.size();) {
       uint32_t cp = DecodeUtf8(text, i);
       if (cp == '\n') {
-        widths.push_back(0);
+        onLine(width);
+        width = 0;
         previous = -1;
         continue;
       }
       int slot = SlotOf(cp);
       if (slot < 0) continue;
-      if (previous >= 0) widths.back() += Kern(previous, slot);
-      widths.back() += glyphs[slot].advance;
+      if (previous >= 0) width += Kern(previous, slot);
+      width += glyphs[slot].advance;
       previous = slot;
     }
-    return widths;
+    onLine(width);
   }
 };
 
@@ -315,9 +317,12 @@ Vec2 Font::MeasureText(std::string_view text, float sizePixels) const {
   if (text.empty() || !(sizePixels > 0) || !std::isfinite(sizePixels)) return Vec2(0);
   const Data& d = *data_;
   const float k = sizePixels / d.bakePixels;
-  std::vector<float> widths = d.LineWidths(text);
-  float widest = *std::max_element(widths.begin(), widths.end());
-  float height = (widths.size() - 1) * LineHeight(sizePixels) + (d.ascent - d.descent) * k;
+  size_t lines = 0;
+  float widest = 0;
+  d.ForEachLineWidth(text, [&](float width) {
+    if (lines++ == 0 || widest < width) widest = width;  // the first of the widest, as max_element
+  });
+  float height = (lines - 1) * LineHeight(sizePixels) + (d.ascent - d.descent) * k;
   return Vec2(widest * k, height);
 }
 
@@ -327,13 +332,14 @@ void Font::Layout(std::string_view text, Vec2 position, float sizePixels, TextAl
   const Data& d = *data_;
   const float k = sizePixels / d.bakePixels;
   const float lineHeight = LineHeight(sizePixels);
-  std::vector<float> widths = d.LineWidths(text);
+  // Left-aligned lines all start at position.x; the others need each width.
+  std::vector<float> widths;
+  if (align != TextAlign::Left) d.ForEachLineWidth(text, [&](float w) { widths.push_back(w); });
   size_t line = 0;
   const auto lineStart = [&](size_t l) {
+    if (align == TextAlign::Left) return position.x;
     float w = widths[l] * k;
-    return align == TextAlign::Left     ? position.x
-           : align == TextAlign::Center ? position.x - w / 2
-                                        : position.x - w;
+    return align == TextAlign::Center ? position.x - w / 2 : position.x - w;
   };
   float pen = lineStart(0);
   float baseline = position.y - d.ascent * k;

@@ -150,7 +150,7 @@ Mesh BuildPrimitive(PrimitiveMesh kind) {
   return Box();
 }
 
-bool AppendTube(const std::vector<Vec3>& points, const TubeSettings& settings,
+bool AppendTube(std::span<const Vec3> points, const TubeSettings& settings,
                 std::vector<Vertex>& vertices, std::vector<uint32_t>& indices) {
   constexpr float kMinStep = 1e-3f;  // units; closer points are one point
   std::vector<Vec3> knots;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/render/render.h"
@@ -35,7 +36,7 @@ struct TubeSettings {
 /// than a millimetre to the previous one are skipped; fewer than two
 /// distinct points, or a point that is not finite, add nothing. Returns
 /// whether anything was added.
-bool AppendTube(const std::vector<Vec3>& points, const TubeSettings& settings,
+bool AppendTube(std::span<const Vec3> points, const TubeSettings& settings,
                 std::vector<Vertex>& vertices, std::vector<uint32_t>& indices);
 
 }  // namespace engine::geometry

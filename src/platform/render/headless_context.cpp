@@ -232,8 +232,6 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(const HeadlessContextSe
   made->egl_ = std::move(egl);
   made->width_ = settings.width;
   made->height_ = settings.height;
-  const GLubyte* name = glGetString(GL_RENDERER);
-  made->rendererName_ = name ? reinterpret_cast<const char*>(name) : "unknown";
   return made;
 }
 
@@ -252,7 +250,7 @@ Image HeadlessContext::ReadPixels() {
   Image image;
   image.width = width_;
   image.height = height_;
-  std::vector<uint8_t> bottomUp(static_cast<size_t>(width_) * height_ * 4);
+  image.rgba.resize(static_cast<size_t>(width_) * height_ * 4);
   if (egl_->samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, egl_->drawFramebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, egl_->resolveFramebuffer);
@@ -261,12 +259,14 @@ Image HeadlessContext::ReadPixels() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, egl_->resolveFramebuffer);
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
   glBindFramebuffer(GL_FRAMEBUFFER, egl_->drawFramebuffer);
+  // GL reads bottom row first; Image keeps the top row first.
   const size_t row = static_cast<size_t>(width_) * 4;
-  image.rgba.resize(bottomUp.size());
-  for (int y = 0; y < height_; ++y) {
-    std::memcpy(&image.rgba[static_cast<size_t>(height_ - 1 - y) * row], &bottomUp[y * row], row);
+  for (int y = 0; y < height_ / 2; ++y) {
+    uint8_t* a = &image.rgba[static_cast<size_t>(y) * row];
+    uint8_t* b = &image.rgba[static_cast<size_t>(height_ - 1 - y) * row];
+    std::swap_ranges(a, a + row, b);
   }
   return image;
 }

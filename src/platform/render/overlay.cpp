@@ -11,7 +11,7 @@ namespace engine {
 
 Overlay::Overlay(Scene& scene) : scene_(scene) {}
 
-void Overlay::BeginShape() {
+void Overlay::BeginFrame() {
   const int64_t frame = scene_.time().frameCount();
   if (frame != frame_) {
     Clear();
@@ -25,7 +25,7 @@ void Overlay::Clear() {
 }
 
 void Overlay::DrawRect(const Rect& rect, Color color, float cornerRadius) {
-  BeginShape();
+  BeginFrame();
   if (!(rect.width > 0) || !(rect.height > 0) ||
       !std::isfinite(rect.x + rect.y + rect.width + rect.height)) {
     return;
@@ -41,7 +41,7 @@ void Overlay::DrawRect(const Rect& rect, Color color, float cornerRadius) {
 
 void Overlay::DrawText(std::string_view text, Vec2 position, float sizePixels, Color color,
                        TextAlign align) {
-  BeginShape();
+  BeginFrame();
   if (text.empty() || !(sizePixels > 0) || !std::isfinite(sizePixels) ||
       !std::isfinite(position.x + position.y)) {
     return;

@@ -272,6 +272,12 @@ class Overlay {
  public:
   explicit Overlay(Scene& scene);
 
+  /// Starts the scene's current frame: if it is a new frame, drops the
+  /// previous frame's shapes; within the same frame it does nothing. Every
+  /// Draw call does this first; call it directly to empty the layer for a
+  /// frame that draws nothing.
+  void BeginFrame();
+
   /// A filled rectangle; cornerRadius in pixels (clamped to half the
   /// shorter side). Colour alpha is its opacity.
   void DrawRect(const Rect& rect, Color color, float cornerRadius = 0);
@@ -304,8 +310,6 @@ class Overlay {
   void Clear();
 
  private:
-  void BeginShape();
-
   Scene& scene_;
   std::shared_ptr<const Font> font_;
   std::vector<Shape> shapes_;
@@ -429,8 +433,6 @@ class HeadlessContext {
   void MakeCurrent();
   int width() const { return width_; }
   int height() const { return height_; }
-  /// GL_RENDERER of the context ("llvmpipe ..." on CI).
-  const std::string& rendererName() const { return rendererName_; }
 
   /// Makes the context current and renders one frame of `scene`.
   void RenderFrame(Renderer& renderer, Scene& scene);
@@ -445,7 +447,6 @@ class HeadlessContext {
 
   std::unique_ptr<Egl> egl_;
   int width_ = 0, height_ = 0;
-  std::string rendererName_;
 };
 
 /// Registers the component types above (and PrimitiveMesh, TextAlign,

@@ -186,7 +186,6 @@ struct Renderer::Gpu {
   std::vector<DiscInstance> discs;
   std::vector<geometry::Vertex> tubeVertices;
   std::vector<uint32_t> tubeIndexData;
-  std::vector<Vec3> ropePoints;
   std::vector<SoftVertex> softVertices[2];  // see-through, glowing
   std::vector<ParticleBillboard> billboards;
   std::vector<TrailPoint> trailPoints;
@@ -465,15 +464,13 @@ void Renderer::Gpu::DrawRopes(const RenderWorld& world, RenderStats& stats) {
   for (const RopeRenderer* r : world.ropes) {
     const Rope* rope = r->GetComponent<Rope>();
     if (!rope || !rope->isActiveAndEnabled()) continue;
-    const std::span<const Vec3> positions = rope->positions();
-    ropePoints.assign(positions.begin(), positions.end());
     geometry::TubeSettings tube;
     tube.radius = r->radius > 0 && std::isfinite(r->radius) ? r->radius : rope->radius();
     tube.sides = kRopeSides;
     tube.subdivisions = kRopeSubdivisions;
     tubeVertices.clear();
     tubeIndexData.clear();
-    if (!geometry::AppendTube(ropePoints, tube, tubeVertices, tubeIndexData)) continue;
+    if (!geometry::AppendTube(rope->positions(), tube, tubeVertices, tubeIndexData)) continue;
 
     glBindVertexArray(tubeVao);
     glBindBuffer(GL_ARRAY_BUFFER, tubeBuffer);
@@ -789,7 +786,8 @@ void Renderer::Render(Scene& scene, int viewportWidth, int viewportHeight) {
     }
     gpu.DrawRopes(world, stats_);
     gpu.DrawShadows(view, scene, world, stats_);
-    gpu.UseMeshProgram(view, world, settings);
+    // The shadows bound their own program; the mesh program kept its uniforms.
+    glUseProgram(gpu.meshProgram);
     gpu.DrawSeeThrough();
     gpu.DrawEffects(view, scene, *camera, stats_);
   } else {

@@ -36,10 +36,6 @@ void UiEvent::RemoveListener(Id id) {
   std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
 }
 
-void UiEvent::RemoveAllListeners() {
-  listeners_.clear();
-}
-
 void UiEvent::Invoke(Scene& scene, std::string_view where) {
   std::erase_if(listeners_, [](const Listener& l) { return l.owned && l.owner.expired(); });
   // A snapshot of the ids: listeners may add or remove listeners meanwhile.
@@ -320,7 +316,7 @@ void Ui::Draw() {
   if (!overlay) return;
   // Starts the overlay's frame even when nothing is drawn, so the interface
   // of an earlier frame is not drawn again.
-  overlay->DrawRect(Rect{}, Color{});
+  overlay->BeginFrame();
   if (canvases_.empty()) return;
   for (const Node& node : Layout()) {
     if (!(node.alpha > 0)) continue;

@@ -104,7 +104,6 @@ class UiEvent {
   }
   /// Removing an id that is not there changes nothing.
   void RemoveListener(Id id);
-  void RemoveAllListeners();
   /// Listeners in place (including ones whose owner is gone but not yet dropped).
   size_t listenerCount() const { return listeners_.size(); }
 

@@ -8,6 +8,7 @@
 // matters for shapes made before any picture).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/ui/ui.h"
 
@@ -28,17 +29,22 @@ void DrawLabel(Overlay& overlay, const std::string& text, float size, Color colo
                TextAlign align, VerticalAlign vertical, bool shrinkToFit) {
   if (text.empty() || !(size > 0) || !std::isfinite(size) || !(color.a > 0)) return;
   const bool measurable = overlay.font() != nullptr;
+  std::optional<float> measuredHeight;  // of the text at `size`, when already known
   if (shrinkToFit && measurable) {
     const Vec2 m = overlay.MeasureText(text, size);
     float k = 1;
     if (m.x > rect.width && m.x > 0) k = std::min(k, rect.width / m.x);
     if (m.y > rect.height && m.y > 0) k = std::min(k, rect.height / m.y);
-    size *= k;
+    if (k == 1) {
+      measuredHeight = m.y;
+    } else {
+      size *= k;
+    }
   }
   float blockHeight = 0;
   if (vertical != VerticalAlign::Top) {
     if (measurable) {
-      blockHeight = overlay.MeasureText(text, size).y;
+      blockHeight = measuredHeight ? *measuredHeight : overlay.MeasureText(text, size).y;
     } else {
       const auto lines = 1 + std::count(text.begin(), text.end(), '\n');
       blockHeight = float(lines) * size * kEstimatedLineEms;
