@@ -2,39 +2,18 @@
 // must not allocate; a frame with queued reports frees its queue node.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "platform/input/input.h"
+#include "support/allocation_count.h"
 
 namespace {
 
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Counting replacements of the global allocation functions (this program only).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-
-namespace {
-
-void CountAllocations(benchmark::State& state, long before) {
-  state.counters["allocs/frame"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+void CountAllocations(benchmark::State& state, long long before) {
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(bench_support::AllocationCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 
 void BM_PollTwoHeldFingers(benchmark::State& state) {
@@ -44,7 +23,7 @@ void BM_PollTwoHeldFingers(benchmark::State& state) {
   input.Queue(0, {1, engine::TouchPhase::Began, engine::Vec2(300, 300)});
   input.Poll();
   input.Poll();
-  const long before = gAllocations.load();
+  const long long before = bench_support::AllocationCount();
   for (auto _ : state) {
     input.Poll();
     benchmark::DoNotOptimize(input.touches().data());
@@ -59,7 +38,7 @@ void BM_PollAMovingFinger(benchmark::State& state) {
   input.Queue(0, {0, engine::TouchPhase::Began, engine::Vec2(100, 100)});
   input.Poll();
   float x = 100;
-  const long before = gAllocations.load();
+  const long long before = bench_support::AllocationCount();
   for (auto _ : state) {
     x += 1;
     input.Queue(0, {0, engine::TouchPhase::Moved, engine::Vec2(x, 100)});

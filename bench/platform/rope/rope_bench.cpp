@@ -25,24 +25,7 @@
 
 #include "platform/physics/physics.h"
 #include "platform/rope/rope.h"
-
-// Every heap allocation of this program is counted, so a benchmark can say
-// how many its loop made.
-namespace {
-long long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "support/allocation_count.h"
 
 namespace engine {
 namespace {
@@ -51,10 +34,10 @@ namespace {
 template <class F>
 void TimeSteps(benchmark::State& state, F&& step) {
   step();  // the first step may size the working space
-  long long before = allocations;
+  long long before = bench_support::AllocationCount();
   for (auto _ : state) step();
-  state.counters["allocs/step"] =
-      double(allocations - before) / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["allocs/step"] = double(bench_support::AllocationCount() - before) /
+                                  double(std::max<int64_t>(1, state.iterations()));
 }
 
 struct Bench {
