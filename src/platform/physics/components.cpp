@@ -361,11 +361,6 @@ WorldShape MakeWorldShape(const Collider& c, const Mat4& world, Quat rotation, V
   return WorldShape::Sphere(center, 0);
 }
 
-WorldShape MakeWorldShape(const Collider& c) {
-  const Transform& t = c.transform();
-  return MakeWorldShape(c, t.localToWorldMatrix(), t.rotation(), t.lossyScale());
-}
-
 }  // namespace physics_detail
 
 // ---------------------------------------------------------------- data files

@@ -16,9 +16,8 @@ namespace engine::physics_detail {
 using WorldShape = engine::WorldShape;
 
 /// The world shape of a collider, from a given world matrix, rotation and
-/// scale of its object, or from its transform now.
+/// scale of its object.
 WorldShape MakeWorldShape(const Collider& c, const Mat4& world, Quat rotation, Vec3 scale);
-WorldShape MakeWorldShape(const Collider& c);
 
 /// Signed distance from `p` to the surface (negative inside).
 ShapeDistance SignedDistance(const WorldShape& shape, Vec3 p);

@@ -43,9 +43,6 @@
 namespace engine {
 
 using physics_detail::kNone;
-using physics_detail::Mask;
-using physics_detail::MaskMatrix;
-using physics_detail::Perpendicular;
 using physics_detail::SlotList;
 
 // ---------------------------------------------------------------- registration
@@ -112,8 +109,6 @@ uint32_t PhysicsWorld::Impl::AllocateBody(Rigidbody& body) {
   }
   bodies[index] = BodySlot{};
   bodies[index].body = &body;
-  bodies[index].serial = nextSerial++;
-  bodies[index].live = true;
   liveBodies.push_back(index);
   ++bodyEpoch;
   return index;
@@ -138,28 +133,19 @@ bool PhysicsWorld::Impl::ChainChanged(const ColliderSlot& slot) const {
 
 uint32_t PhysicsWorld::Impl::FindBody(ColliderSlot& slot) {
   slot.chain.clear();
-  uint32_t found = kNone;
-  bool decided = false;
   for (const Transform* t = &slot.collider->transform(); t; t = t->parent()) {
     slot.chain.push_back(t);
-    if (decided) continue;
-    for (auto& c : t->gameObject().components()) {
-      auto* body = dynamic_cast<Rigidbody*>(c.get());
-      if (body && body->enabled() && !body->gameObject().isDestroying()) {
-        found = body->world_ && body->slot_ != UINT32_MAX ? body->slot_ : kNone;
-        decided = true;
-        break;
-      }
-    }
   }
-  return found;
+  const Rigidbody* b = slot.collider->attachedRigidbody();
+  return b && b->world_ && b->slot_ != UINT32_MAX ? b->slot_ : kNone;
 }
 
+// The collider keeps the shape it last placed, so a pose is placed once
+// however many times it is asked for (this sync, the finish of a step, a
+// rope's probes).
 void PhysicsWorld::Impl::RefreshShape(ColliderSlot& slot) {
-  const Transform& t = slot.collider->transform();
-  slot.matrix = t.localToWorldMatrix();
-  slot.shape =
-      physics_detail::MakeWorldShape(*slot.collider, slot.matrix, t.rotation(), t.lossyScale());
+  slot.matrix = slot.collider->transform().localToWorldMatrix();
+  slot.shape = slot.collider->PlacedShape();
   slot.box = slot.shape.bounds();
   slot.shapeVersion = slot.collider->shapeVersion_;
   slot.shapeValid = true;
@@ -272,21 +258,18 @@ PhysicsSettings Checked(PhysicsSettings s, Log& log) {
       v = def;
     }
   };
+  auto nonNegative = [&](float& v, float def, const char* name) {
+    if (!(v >= 0) || !std::isfinite(v)) {
+      bad(name);
+      v = def;
+    }
+  };
   positive(s.contactHertz, d.contactHertz, "contactHertz");
   positive(s.contactDampingRatio, d.contactDampingRatio, "contactDampingRatio");
   positive(s.maxPushOutSpeed, d.maxPushOutSpeed, "maxPushOutSpeed");
-  if (!(s.touchDistance >= 0) || !std::isfinite(s.touchDistance)) {
-    bad("touchDistance");
-    s.touchDistance = d.touchDistance;
-  }
-  if (!(s.lookAheadDistance >= 0) || !std::isfinite(s.lookAheadDistance)) {
-    bad("lookAheadDistance");
-    s.lookAheadDistance = d.lookAheadDistance;
-  }
-  if (!(s.bounceThreshold >= 0) || !std::isfinite(s.bounceThreshold)) {
-    bad("bounceThreshold");
-    s.bounceThreshold = d.bounceThreshold;
-  }
+  nonNegative(s.touchDistance, d.touchDistance, "touchDistance");
+  nonNegative(s.lookAheadDistance, d.lookAheadDistance, "lookAheadDistance");
+  nonNegative(s.bounceThreshold, d.bounceThreshold, "bounceThreshold");
   return s;
 }
 

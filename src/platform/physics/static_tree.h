@@ -21,11 +21,9 @@ class StaticTree {
 
   /// Replaces the contents. Items keep their index for SetItemBox.
   void Build(std::vector<Item> items);
-  const std::vector<Item>& items() const { return items_; }
   /// Changes the box of item `index`; call Refit once after a batch.
   void SetItemBox(size_t index, const Bounds& box) { items_[index].box = box; }
   void Refit();
-  bool empty() const { return items_.empty(); }
 
   /// Calls visit(slot) for every item whose box meets `box`.
   template <class F>

@@ -69,11 +69,11 @@ auto PhysicsWorld::Impl::FindConstraint(const PairKey& key) const -> const Const
 void PhysicsWorld::Impl::FillContactReport(Report& r, const Constraint& c) const {
   const SolverBody& a = solverBodies[c.bodyA];
   const SolverBody& b = solverBodies[c.bodyB];
-  r.normal = c.normal;
   for (int k = 0; k < c.count; ++k) {
     const ConstraintPoint& p = c.points[k];
-    float s = CurrentSeparation(c, p);
-    Vec3 moveA = a.dp + (a.dq * p.rA - p.rA), moveB = b.dp + (b.dq * p.rB - p.rB);
+    // CurrentSeparation, from the moves the point needs anyway.
+    Vec3 moveA = PointMove(a, p.rA), moveB = PointMove(b, p.rB);
+    float s = p.baseSeparation + glm::dot(moveB - moveA, c.normal);
     // The point travels with the side that moves (with both, midway).
     bool aMoves = c.bodyA != 0, bMoves = c.bodyB != 0;
     Vec3 move = aMoves && bMoves ? (moveA + moveB) * 0.5f : (aMoves ? moveA : moveB);
@@ -89,7 +89,6 @@ void PhysicsWorld::Impl::FillContactReport(Report& r, const Constraint& c) const
 void PhysicsWorld::Impl::BuildReports(std::map<PairKey, PairState>& next) {
   for (auto& list : reports) list.clear();
   // Contacts into the next pair set, with their impulses for warm starting.
-  std::vector<const Constraint*> touchingConstraints;
   for (Constraint& c : constraints) {
     PairState state;
     state.slotLo = c.slotA;
@@ -104,7 +103,6 @@ void PhysicsWorld::Impl::BuildReports(std::map<PairKey, PairState>& next) {
     state.cachedCount = c.count;
     state.substep = substepLength;
     state.touching = minSeparation <= settings.touchDistance;
-    c.touching = state.touching;
     next[c.key] = state;
   }
 

@@ -115,8 +115,6 @@ struct PhysicsWorld::Impl {
 
   struct BodySlot {
     Rigidbody* body = nullptr;
-    uint64_t serial = 0;
-    bool live = false;
     bool hasPrevious = false;
     Vec3 previousPosition{0};
     Quat previousRotation = Identity();
@@ -149,7 +147,6 @@ struct PhysicsWorld::Impl {
     bool freezeRotation[3] = {false, false, false};
     bool freezePosition[3] = {false, false, false};
     bool dynamic = false;
-    bool kinematic = false;
   };
 
   struct ConstraintPoint {
@@ -177,7 +174,6 @@ struct PhysicsWorld::Impl {
     float friction = 0, restitution = 0;
     int count = 0;
     ConstraintPoint points[4];
-    bool touching = false;
   };
 
   struct Report {
@@ -186,7 +182,6 @@ struct PhysicsWorld::Impl {
     ColliderHandle a, b;
     Ref<Rigidbody> bodyA, bodyB;
     // Contacts only, from A's point of view towards B.
-    Vec3 normal{0};
     std::vector<ContactPoint> points;  // normals from A towards B
     Vec3 impulseOnB{0};
     Vec3 velocityOfBRelativeToA{0};
@@ -279,6 +274,8 @@ struct PhysicsWorld::Impl {
     float biasRate = 0, massScale = 1, impulseScale = 0;
   };
   static Vec3 PointVelocity(const SolverBody& b, Vec3 r) { return b.v + glm::cross(b.w, r); }
+  /// How far the step has carried the point of a body at `r` from its centre of mass so far.
+  static Vec3 PointMove(const SolverBody& b, Vec3 r) { return b.dp + (b.dq * r - r); }
   static float EffectiveMass(const SolverBody& a, const SolverBody& b, Vec3 rA, Vec3 rB, Vec3 dir);
   static void ApplyImpulse(SolverBody& a, SolverBody& b, Vec3 rA, Vec3 rB, Vec3 impulse);
   void PrepareConstraints(float h);

@@ -49,30 +49,18 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
                            std::memcmp(&localRotation, &slot.placedRotation, sizeof(Quat)) != 0);
     rb.steppedFromPosition_ = slot.position0;
 
-    // Mass properties from the solid colliders, by volume, in world axes.
+    // Mass properties from the solid colliders, by volume, in world axes:
+    // one pass for the centre of mass, a second for the inertia about it.
     float totalVolume = 0;
     Vec3 weighted(0);
-    struct Part {
-      Vec3 center;
-      float volume;
-      Mat3 inertia;
-    };
-    std::array<Part, 8> parts;
-    int partCount = 0;
-    std::vector<Part> extra;
     for (uint32_t c : slot.colliders) {
       const ColliderSlot& cs = colliders[c];
       if (cs.collider->isTrigger()) continue;
-      Part p;
-      physics_detail::ShapeMass(cs.shape, p.volume, p.inertia);
-      p.center = cs.shape.center;
-      totalVolume += p.volume;
-      weighted += p.center * p.volume;
-      if (partCount < int(parts.size())) {
-        parts[partCount++] = p;
-      } else {
-        extra.push_back(p);
-      }
+      float volume;
+      Mat3 partInertia;
+      physics_detail::ShapeMass(cs.shape, volume, partInertia);
+      totalVolume += volume;
+      weighted += cs.shape.center * volume;
     }
     const float mass = rb.mass_;
     Vec3 com = slot.position0;
@@ -81,13 +69,16 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
       com = weighted / totalVolume;
       float density = mass / totalVolume;
       inertia = Mat3(0);
-      auto add = [&](const Part& p) {
-        Vec3 d = p.center - com;
-        float pm = density * p.volume;
-        inertia += p.inertia * density + pm * (Mat3(glm::dot(d, d)) - glm::outerProduct(d, d));
-      };
-      for (int i = 0; i < partCount; ++i) add(parts[i]);
-      for (const Part& p : extra) add(p);
+      for (uint32_t c : slot.colliders) {
+        const ColliderSlot& cs = colliders[c];
+        if (cs.collider->isTrigger()) continue;
+        float volume;
+        Mat3 partInertia;
+        physics_detail::ShapeMass(cs.shape, volume, partInertia);
+        Vec3 d = cs.shape.center - com;
+        float pm = density * volume;
+        inertia += partInertia * density + pm * (Mat3(glm::dot(d, d)) - glm::outerProduct(d, d));
+      }
     }
     slot.com0 = com;
     slot.localCom = glm::inverse(slot.rotation0) * (com - slot.position0);
@@ -99,7 +90,6 @@ void PhysicsWorld::Impl::PrepareBodies(float dt) {
 
     SolverBody sb;
     sb.dynamic = slot.dynamic;
-    sb.kinematic = !slot.dynamic;
     for (int i = 0; i < 3; ++i) {
       sb.freezeRotation[i] = rb.freezeRotation_[i];
       sb.freezePosition[i] = rb.freezePosition_[i];
@@ -351,9 +341,7 @@ void PhysicsWorld::Impl::WarmStart() {
 float PhysicsWorld::Impl::CurrentSeparation(const Constraint& c, const ConstraintPoint& p) const {
   const SolverBody& a = solverBodies[c.bodyA];
   const SolverBody& b = solverBodies[c.bodyB];
-  Vec3 moveA = a.dp + (a.dq * p.rA - p.rA);
-  Vec3 moveB = b.dp + (b.dq * p.rB - p.rB);
-  return p.baseSeparation + glm::dot(moveB - moveA, c.normal);
+  return p.baseSeparation + glm::dot(PointMove(b, p.rB) - PointMove(a, p.rA), c.normal);
 }
 
 void PhysicsWorld::Impl::Solve(float h, bool useBias, const Softness& soft) {
@@ -460,10 +448,13 @@ void PhysicsWorld::Impl::FinishBodies() {
     BodySlot& slot = bodies[index];
     Rigidbody& rb = *slot.body;
     SolverBody& sb = solverBodies[slot.solverIndex];
+    // A kinematic body stays where its transform put it.
+    Vec3 position = slot.position0;
+    Quat rotation = slot.rotation0;
     if (slot.dynamic) {
       Vec3 com = slot.com0 + sb.dp;
-      Quat rotation = glm::normalize(sb.dq * slot.rotation0);
-      Vec3 position = com - rotation * slot.localCom;
+      rotation = glm::normalize(sb.dq * slot.rotation0);
+      position = com - rotation * slot.localCom;
       if (!IsFinite(sb.v) || !IsFinite(sb.w) || !IsFinite(position) || !std::isfinite(rotation.w)) {
         scene.log().Error("Rigidbody on '" + rb.gameObject().name() +
                           "': the simulation became non-finite; its motion is reset");
@@ -472,20 +463,13 @@ void PhysicsWorld::Impl::FinishBodies() {
         rotation = slot.rotation0;
       }
       rb.transform().SetPositionAndRotation(position, rotation);
-      rb.velocity_ = sb.v;
-      rb.angularVelocity_ = sb.w;
-      slot.previousPosition = position;
-      slot.previousRotation = rotation;
-      slot.placedPosition = rb.transform().localPosition();
-      slot.placedRotation = rb.transform().localRotation();
-    } else {
-      rb.velocity_ = sb.v;
-      rb.angularVelocity_ = sb.w;
-      slot.previousPosition = slot.position0;
-      slot.previousRotation = slot.rotation0;
-      slot.placedPosition = rb.transform().localPosition();
-      slot.placedRotation = rb.transform().localRotation();
     }
+    rb.velocity_ = sb.v;
+    rb.angularVelocity_ = sb.w;
+    slot.previousPosition = position;
+    slot.previousRotation = rotation;
+    slot.placedPosition = rb.transform().localPosition();
+    slot.placedRotation = rb.transform().localRotation();
     slot.hasPlaced = true;
     rb.centerOfMass_ = slot.localCom;
     slot.hasPrevious = true;

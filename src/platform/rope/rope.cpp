@@ -54,6 +54,11 @@ struct Rope::Pin {
   std::weak_ptr<PinBatch> batch;
   xpbd::DVec3 lastTarget;
   double settling;  // seconds of game time left to bring its particle in
+
+  /// Whether `k` is the constraint this pin was made from.
+  bool MadeFrom(const PinBatch::Constraint& k) const {
+    return particle == k.particle && collider == k.collider && offset == k.offset;
+  }
 };
 
 Rope::Rope() : chain_(std::make_unique<xpbd::Chain>()) {}
@@ -230,7 +235,7 @@ void Rope::RebuildPins() {
               chain_->particles.position[particle],
               kPinSettleTime};
       for (const Pin& old : previous) {
-        if (old.particle == particle && old.collider == k.collider && old.offset == k.offset) {
+        if (old.MadeFrom(k)) {
           pin.lastTarget = old.lastTarget;
           pin.settling = old.settling;
         }
@@ -384,7 +389,7 @@ void Rope::FinishStep(double dt) {
     // Found again by what it is: an earlier break may have reordered the batch.
     for (int c = 0; c < batch->activeConstraintCount(); ++c) {
       const PinBatch::Constraint& k = batch->constraint(c);
-      if (k.particle == pin->particle && k.collider == pin->collider && k.offset == pin->offset) {
+      if (pin->MadeFrom(k)) {
         batch->DeactivateConstraint(c);
         break;
       }

@@ -59,7 +59,6 @@ void Particles::Resize(size_t count) {
   radius.resize(count, 0.05);
   driven.resize(count, 0);
   driveTarget.resize(count, DVec3(0));
-  held.resize(count, 0);
   weight.resize(count, 0.0);
 }
 
@@ -95,12 +94,10 @@ bool IsHeldForStep(const Particles& p, int i) {
   return p.driven[i] || p.inverseMass[i] <= 0;
 }
 
-// Who is held this substep, and the inverse mass the constraints see.
+// Who is held this substep, as the inverse mass the constraints see.
 void HoldForSubstep(Particles& p) {
   for (size_t i = 0; i < p.size(); ++i) {
-    bool held = IsHeldForStep(p, int(i));
-    p.held[i] = held;
-    p.weight[i] = held ? 0.0 : p.inverseMass[i];
+    p.weight[i] = IsHeldForStep(p, int(i)) ? 0.0 : p.inverseMass[i];
   }
 }
 
@@ -202,7 +199,6 @@ bool LayTautSpans(Particles& p, const Chain& chain) {
     double start = chain.along[span.left];
     for (int k = span.left + 1; k < span.right; ++k) {
       p.position[k] = a + (b - a) * ((chain.along[k] - start) / span.length);
-      p.held[k] = 1;
       p.weight[k] = 0;
     }
     laid = true;
@@ -212,7 +208,7 @@ bool LayTautSpans(Particles& p, const Chain& chain) {
 
 // The anchor is held, so only the particle moves.
 void SolveTether(Particles& p, const Tether& tether) {
-  if (p.held[tether.particle]) return;
+  if (p.weight[tether.particle] <= 0) return;
   DVec3 d = p.position[tether.particle] - p.position[tether.anchor];
   double length2 = glm::dot(d, d);
   // Most tethers are slack: no square root for them.

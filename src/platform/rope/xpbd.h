@@ -25,9 +25,8 @@ struct Particles {
   std::vector<unsigned char> driven;
   std::vector<DVec3> driveTarget;
 
-  // Per substep: driven, immovable, or placed on a taut span; and the
-  // inverse mass the constraints see (0 while held).
-  std::vector<unsigned char> held;
+  // Per substep: the inverse mass the constraints see, 0 while the particle
+  // is held (driven, immovable, or placed on a taut span).
   std::vector<double> weight;  // 1/kg
 
   size_t size() const { return position.size(); }

@@ -198,7 +198,9 @@ TEST_F(BodiesTest, OnlyCodeMovingTheBodyItselfCountsAsMovedByTransform) {
       const Vec3 placed = o.transform().position();
       local.Tick(0.02f);
       EXPECT_EQ(body.movedByTransform(), c.moved) << c.what << (kinematic ? " (kinematic)" : "");
-      if (c.moved) EXPECT_EQ(body.steppedFromPosition(), placed) << c.what;
+      if (c.moved) {
+        EXPECT_EQ(body.steppedFromPosition(), placed) << c.what;
+      }
       local.Tick(0.02f);
       EXPECT_FALSE(body.movedByTransform()) << c.what << ": only for the step that saw it";
     }
