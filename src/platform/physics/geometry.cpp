@@ -31,7 +31,12 @@ constexpr float kTiny = 1e-7f;
 // than this, so resting boxes keep face contacts (units).
 constexpr float kFacePreference = 0.005f;
 
+// `v` need not be unit (a capsule's core): the helper axis is chosen from
+// its direction, or a short core along x would be crossed with x itself.
+// Zero gives zero.
 Vec3 AnyPerpendicular(Vec3 v) {
+  float len = glm::length(v);
+  if (len > 0) v /= len;
   Vec3 other = std::abs(v.x) < 0.57f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
   return SafeNormalize(glm::cross(v, other));
 }

@@ -91,6 +91,36 @@ TEST_F(QueriesTest, DistanceIsSignedWithTheNearestSurfacePoint) {
   EXPECT_NEAR(glm::length(bounds.max - Vec3(3, 2, 1)), 0, 1e-4f);
 }
 
+// A point on a capsule's core (a rope particle pushed right into a bar) has
+// no nearest direction of its own; it must still get a way out: a unit
+// normal across the capsule, a radius deep. Cores shorter and longer than a
+// unit, along each axis.
+TEST_F(QueriesTest, DistanceFromAPointOnACapsuleCoreHasAUnitNormalAcrossIt) {
+  struct Case {
+    int direction;
+    float radius, height;  // core length: height - 2 * radius
+  };
+  for (Case k : {Case{0, 0.25f, 1}, Case{0, 0.5f, 4}, Case{1, 0.25f, 1}, Case{1, 0.5f, 4},
+                 Case{2, 0.25f, 1}, Case{2, 0.5f, 4}}) {
+    auto& capsule = scene.CreateObject("bar").AddComponent<CapsuleCollider>();
+    capsule.SetDirection(k.direction);
+    capsule.SetRadius(k.radius);
+    capsule.SetHeight(k.height);
+    Vec3 axis(0);
+    axis[k.direction] = 1;
+    const Vec3 coreEnd = axis * (0.5f * k.height - k.radius);
+    for (Vec3 probe : {Vec3(0), coreEnd, -coreEnd}) {
+      SCOPED_TRACE(testing::Message() << "direction " << k.direction << ", height " << k.height
+                                      << ", probe along the axis at " << probe[k.direction]);
+      ShapeDistance d = capsule.Distance(probe);
+      EXPECT_NEAR(d.distance, -k.radius, 1e-5f);
+      EXPECT_NEAR(glm::length(d.normal), 1, 1e-5f);
+      EXPECT_NEAR(glm::dot(d.normal, axis), 0, 1e-5f);
+      EXPECT_NEAR(glm::length(d.point - (probe + d.normal * k.radius)), 0, 1e-5f);
+    }
+  }
+}
+
 // A collider keeps the shape it last placed; every change of place or shape
 // must be seen by the next probe, however it was made.
 TEST_F(QueriesTest, DistanceSeesEveryMoveAndShapeChangeSinceTheLastProbe) {
