@@ -297,6 +297,7 @@ struct WebHost::Page {
     nlohmann::json state;
     state["frame"] = scene ? scene->time().frameCount() : 0;
     state["time"] = scene ? scene->time().time() : 0.0;
+    state["unscaledTime"] = scene ? scene->time().unscaledTime() : 0.0;
     state["hidden"] = hidden;
     state["refreshRate"] = refreshRate;
     state["width"] = width;
