@@ -44,6 +44,11 @@ void CharacterRunningFrame(benchmark::State& state) {
     state.SkipWithError("no character on the stage");
     return;
   }
+  game->scene->Tick(1.0f / 60);
+  if (const std::string why = bench_game::NotRunning(*game->scene); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   int frames = 0;
   for (auto _ : state) {
     // The first platform lasts about 3.5 s at full speed: start again before the gap.

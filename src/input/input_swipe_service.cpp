@@ -33,7 +33,7 @@ constexpr float kDegreesPerRadian = 57.29578f;
 InputSwipeService::~InputSwipeService() = default;  // subscriptions remove the handlers
 
 void InputSwipeService::Init() {
-  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER();
+  TouchManager* tracker = scene ? TouchInputHandler::TOUCH_MANAGER(*scene) : nullptr;
   if (!tracker) {
     if (scene)
       scene->log().Error(

@@ -45,13 +45,13 @@ TouchReport Cancelled(int32_t id) {
 // context dispatcher is journalled as "<member>@<frame>" ("SwipeUp@3").
 struct SwipeRig {
   explicit SwipeRig(float dpi = 320, int maxTouches = 1) {
-    ResetTracker();
     scene.log().SetEchoToStderr(false);
     RegisterCoreTypes(scene.Module<engine::TypeRegistry>());
     input.SetScreen({1080, 1920, dpi});
     TouchManagerSettings settings;
     settings.MaxSimultaneousTouch = maxTouches;
-    TouchInputHandler::touchManager = std::make_unique<TouchManager>(settings, input);
+    scene.Module<QuillfenTools::TouchInput::TouchInputState>().touchManager =
+        std::make_unique<TouchManager>(settings, input);
 
     observers.Add([this](const engine::ioc::EventRecord& record) {
       std::string name = engine::ioc::KeyName(record.key(), scene.Module<engine::TypeRegistry>());
@@ -63,18 +63,14 @@ struct SwipeRig {
     service = static_cast<InputSwipeService*>(injector.Get<IInputService>().get());
     service->Init();
   }
-  ~SwipeRig() { ResetTracker(); }
-  static void ResetTracker() {
-    TouchInputHandler::touchManager.reset();
-    TouchInputHandler::INSTANCE = nullptr;
-  }
+  TouchManager& tracker() { return *TouchInputHandler::TOUCH_MANAGER(scene); }
 
   /// Runs one frame with `reports`; returns the dispatches it made.
   Journal Frame(std::vector<TouchReport> reports = {}) {
     for (auto& r : reports) input.Queue(0, r);
     const size_t before = journal.size();
     scene.Tick(kFrame);
-    TouchInputHandler::touchManager->UpdateTouch();
+    tracker().UpdateTouch();
     return Journal(journal.begin() + static_cast<long>(before), journal.end());
   }
   /// Only the swipe events of `j`, without frames.
@@ -222,7 +218,7 @@ TEST(TouchEvents, PayloadsAreCopiesOfTheFingerRecord) {
 
 TEST(Lifetime, AServiceThatGoesTakesItsHandlersOffTheTracker) {
   SwipeRig rig;
-  TouchManager& tracker = *TouchInputHandler::touchManager;
+  TouchManager& tracker = rig.tracker();
   EXPECT_EQ(tracker.OnTouchHeld.size(), 1u);
   rig.service->Init();  // each Init hangs the handlers on again
   EXPECT_EQ(tracker.OnTouchHeld.size(), 2u);
@@ -241,7 +237,6 @@ TEST(Lifetime, AServiceThatGoesTakesItsHandlersOffTheTracker) {
 TEST(Lifetime, WithoutATrackerInitSaysSoAndNothingBreaks) {
   engine::Scene scene;
   engine::LogCapture log(scene.log());
-  SwipeRig::ResetTracker();
   engine::ioc::Injector injector(scene);
   injector.BindSingleton<IInputService, InputSwipeService>();
   injector.Get<IInputService>()->Init();
