@@ -66,10 +66,10 @@ struct SwipeRig {
   TouchManager& tracker() { return *TouchInputHandler::TOUCH_MANAGER(scene); }
 
   /// Runs one frame with `reports`; returns the dispatches it made.
-  Journal Frame(std::vector<TouchReport> reports = {}) {
+  Journal Frame(std::vector<TouchReport> reports = {}, float seconds = kFrame) {
     for (auto& r : reports) input.Queue(0, r);
     const size_t before = journal.size();
-    scene.Tick(kFrame);
+    scene.Tick(seconds);
     tracker().UpdateTouch();
     return Journal(journal.begin() + static_cast<long>(before), journal.end());
   }
@@ -110,6 +110,47 @@ TEST(SwipeThreshold, AtThreeHundredTwentyDpiEighteenPixelsAFrameNeverSwipesNinet
   const int64_t frame = rig.scene.time().frameCount() + 1;
   const Journal j = rig.Frame({Moved(0, {100, 100 + 18.0f * 20 + 19})});
   EXPECT_EQ(j, (Journal{"TouchHeld@" + std::to_string(frame), "SwipeUp@" + std::to_string(frame)}));
+}
+
+// The threshold is a distance per 1/60 s of real time, so the finger speed
+// that swipes is the same on a 60, 120 or 144 Hz display (at 60 Hz it is
+// the movement of one frame, as it always was).
+TEST(SwipeThreshold, NeedsTheSameFingerSpeedAtEveryRefreshRate) {
+  const float threshold = InputSwipeService::SwipeThreshold(320);  // ~18.9 px per 1/60 s
+  struct Case {
+    float perSixtieth;  // pixels the finger covers in 1/60 s, at constant speed
+    bool swipes;
+  };
+  const Case speeds[] = {
+      {18.0f, false}, {threshold - 0.2f, false}, {threshold + 0.2f, true}, {19.5f, true}};
+  for (int hz : {60, 120, 144}) {
+    for (const Case& c : speeds) {
+      SCOPED_TRACE(std::to_string(hz) + " Hz, " + std::to_string(c.perSixtieth) + " px per 1/60 s");
+      SwipeRig rig(320);
+      const float frame = 1.0f / static_cast<float>(hz);
+      const float perFrame = c.perSixtieth * 60 / static_cast<float>(hz);
+      rig.Frame({Began(0, {100, 100})}, frame);
+      Journal all;
+      for (int i = 1; i <= hz / 4; ++i) {  // a quarter of a second up the screen
+        for (const auto& e : rig.Frame({Moved(0, {100, 100 + perFrame * i})}, frame))
+          all.push_back(e);
+      }
+      EXPECT_EQ(SwipeRig::Swipes(all), c.swipes ? Journal{"SwipeUp"} : Journal{});
+    }
+  }
+}
+
+// The window is real time: the tutorial's slowed clock changes nothing.
+TEST(SwipeThreshold, ASlowedGameClockDoesNotChangeIt) {
+  SwipeRig rig(320);
+  rig.scene.time().SetTimeScale(0.01f);
+  rig.Frame({Began(0, {100, 100})});
+  Journal all;
+  for (int i = 1; i <= 10; ++i) {
+    for (const auto& e : rig.Frame({Moved(0, {100, 100 + 18.0f * i})})) all.push_back(e);
+  }
+  EXPECT_EQ(SwipeRig::Swipes(all), Journal{});
+  EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {100, 100 + 180 + 19})})), Journal{"SwipeUp"});
 }
 
 TEST(SwipeDirection, SectorsAreFixedAndNotSymmetric) {
