@@ -143,6 +143,9 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!host) return kBadStart;
 
   engine::Scene scene;
+  // Standard output carries the results; the log goes to standard error,
+  // and only its errors unless asked for everything.
+  scene.log().SetEchoInfo(options.verbose);
   engine::TypeRegistry& types = scene.Module<engine::TypeRegistry>();
   RegisterGameTypes(types);
   RegisterGameAssetLoaders(scene.Module<engine::Resources>());
