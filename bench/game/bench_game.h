@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/game_types.h"
+#include "character/character_view.h"
+#include "character/move_component.h"
 #include "core/main_context_view.h"
 #include "platform/publisher/publisher.h"
 #include "platform/resources/resources.h"
@@ -64,6 +66,20 @@ inline MainContextView* StartOn(engine::Scene& scene, ELevels level) {
   view->level = level;
   scene.Awaken(*root);
   return view;
+}
+
+/// Why the stage's character is not running, or "" when it is: a frame
+/// benchmark of a run that never started measures a different scene.
+inline std::string NotRunning(engine::Scene& scene) {
+  engine::GameObject* found = scene.Find("Player_stickman");
+  CharacterView* character = found ? found->GetComponent<CharacterView>() : nullptr;
+  if (!character) return "no character on the stage";
+  const ECharacterState state = character->CharacterState();
+  if (state == ECharacterState::Idle) return "the run never started (the character stands idle)";
+  if (character->HasFinished()) return "the run is over (the character is dead or dancing)";
+  if (!character->moveComponent || !character->moveComponent->enabled())
+    return "the character's drive is off";
+  return "";
 }
 
 }  // namespace bench_game

@@ -44,6 +44,11 @@ void CharacterRunningFrame(benchmark::State& state) {
     state.SkipWithError("no character on the stage");
     return;
   }
+  game->scene->Tick(1.0f / 60);
+  if (const std::string why = bench_game::NotRunning(*game->scene); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   int frames = 0;
   for (auto _ : state) {
     // The first platform lasts about 3.5 s at full speed: start again before the gap.
@@ -78,12 +83,9 @@ void RopePinningReport(benchmark::State& state) {
   for (auto _ : state) {
     view.Attache(solver, engine::RopeCollisionReport{contacts});
     view.DeAttache();
-    // The emptied batches stay in the rope's set; a real rope sees a few per throw.
-    state.PauseTiming();
-    while (view.rope->pinConstraints().batchCount() > 0)
-      view.rope->pinConstraints().RemoveBatch(*view.rope->pinConstraints().batches().back());
-    state.ResumeTiming();
   }
+  if (view.rope->pinConstraints().batchCount() != 0)
+    state.SkipWithError("released pins stayed on the rope");
   state.counters["contacts"] = static_cast<double>(contacts.size());
 }
 BENCHMARK(RopePinningReport)->Unit(benchmark::kMicrosecond);

@@ -47,6 +47,11 @@ struct LargestLevel {
     scene->Tick(1.0f / 60);
     scene->Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
     for (int i = 0; i < 90; ++i) scene->Tick(1.0f / 60);
+    error = bench_game::NotRunning(*scene);
+    if (!error.empty()) {
+      renderer.reset();
+      return;
+    }
     // The first frames compile the shaders and fill the mesh buffers; a
     // frame of play is what is measured.
     for (int i = 0; i < 3; ++i) {

@@ -19,9 +19,12 @@ void BM_TouchManagerHeldFinger(benchmark::State& state) {
   settings.useMoveType = true;
   TouchManager tracker(settings, input);
   tracker.ActivateMoveTypes();
-  long held = 0;
+  long held = 0, heldCalls = 0;
   tracker.OnTouchDown.Add([&](FingerTouch&) {});
-  tracker.OnTouchHeld.Add([&](FingerTouch& f) { held += static_cast<long>(f.ScreenPosition.x); });
+  tracker.OnTouchHeld.Add([&](FingerTouch& f) {
+    held += static_cast<long>(f.ScreenPosition.x);
+    ++heldCalls;
+  });
   tracker.OnTouchUp.Add([&](FingerTouch&) {});
   tracker.OnTap.Add([&](FingerTouch&) {});
   input.Queue(0, {0, engine::TouchPhase::Began, engine::Vec2(540, 960)});
@@ -32,6 +35,8 @@ void BM_TouchManagerHeldFinger(benchmark::State& state) {
     tracker.UpdateTouch();
   }
   benchmark::DoNotOptimize(held);
+  if (heldCalls < static_cast<long>(state.iterations()))
+    state.SkipWithError("the finger was not held in every measured step");
 }
 BENCHMARK(BM_TouchManagerHeldFinger);
 

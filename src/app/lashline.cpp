@@ -131,9 +131,19 @@ std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const Comma
       scene, std::make_unique<engine::FileSettingsStore>(settingsPath));
 }
 
-std::string MemberList(const engine::EnumInfo& info) {
+// The members of ELevels that name a level template: None and End are
+// markers, not levels (a forced None or End would give a stage that cannot
+// be played).
+bool IsLevelTemplate(int32_t value) {
+  return value != static_cast<int32_t>(ELevels::None) &&
+         value != static_cast<int32_t>(ELevels::End);
+}
+
+std::string LevelList(const engine::EnumInfo& info) {
   std::string list;
-  for (const auto& [name, value] : info.members) list += (list.empty() ? "" : ", ") + name;
+  for (const auto& [name, value] : info.members) {
+    if (IsLevelTemplate(value)) list += (list.empty() ? "" : ", ") + name;
+  }
   return list;
 }
 
@@ -173,6 +183,9 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!session->host) return kBadStart;
   engine::Host& host = *session->host;
   engine::Scene& scene = session->scene;
+  // Standard output carries the results; the log goes to standard error,
+  // and only its errors unless asked for everything.
+  scene.log().SetEchoInfo(options.verbose);
   engine::TypeRegistry& types = scene.Module<engine::TypeRegistry>();
   RegisterGameTypes(types);
   RegisterGameAssetLoaders(scene.Module<engine::Resources>());
@@ -181,9 +194,9 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (options.level) {
     const engine::EnumInfo* levels = types.FindEnum("ELevels");
     int32_t value = 0;
-    if (!levels || !levels->ValueOf(*options.level, value)) {
+    if (!levels || !levels->ValueOf(*options.level, value) || !IsLevelTemplate(value)) {
       err << "lashline: --level '" << *options.level << "' is not a level (one of "
-          << (levels ? MemberList(*levels) : std::string()) << ")\n";
+          << (levels ? LevelList(*levels) : std::string()) << ")\n";
       return kBadStart;
     }
     forcedLevel = static_cast<ELevels>(value);

@@ -91,6 +91,7 @@ void CharacterView::Whip(ERopeWrapDirection direction) {
   selfRopeWrapDirection = direction;
   if (ropePointToMove && direction == ropeWrapDirection) {
     characterState = ECharacterState::Jump;
+    swingTarget = ropePointToMove;
   } else {
     characterState = ECharacterState::Whip;
     SetTrigger("Run");
@@ -135,12 +136,21 @@ void CharacterView::Jump() {
 }
 
 void CharacterView::JumpEnd() {
-  SetTrigger("JumpEnd");
   RequireRope("JumpEnd").OnWhipRelease();
-  ropePointToMove.Reset();
-  characterState = ECharacterState::Run;
-  // Not recorded in ropeCloseCoroutine: a whip right after landing does not cancel it.
-  StartRoutine(WaitForRope(kLandRopeCloseSeconds));
+  // The swing's own target is spent; one offered by a volume entered during
+  // the swing, which the character is still inside, stands.
+  if (ropePointToMove == swingTarget) ropePointToMove.Reset();
+  swingTarget.Reset();
+  // A character that died or danced on the way keeps its result: no running
+  // animation, no Run state.
+  if (!HasFinished()) {
+    SetTrigger("JumpEnd");
+    characterState = ECharacterState::Run;
+  }
+  // Recorded, so that a throw within the wait keeps the rope out instead of
+  // having it coiled in mid-flight.
+  scene().Module<engine::Routines>().Stop(ropeCloseCoroutine);
+  ropeCloseCoroutine = StartRoutine(WaitForRope(kLandRopeCloseSeconds));
   SwingParticlesDisable();
   Invoke(onLandAction);
 }

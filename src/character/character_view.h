@@ -21,9 +21,11 @@
 // WhipEnd). OnWhip in Jump throws the rope's end at the target; otherwise it
 // throws it at the miss point of the swiped direction and coils the rope
 // 0.4 s later unless a new whip reuses the open rope. JumpEnd releases the
-// rope, returns to Run and coils the rope 0.2 s later. Dead and Dance end
-// the level. Every wait is in seconds of game time, hosted by this view, and
-// stops with its object.
+// rope, returns to Run and coils the rope 0.2 s later (a whip in between
+// keeps it out, as after a miss); it spends the swing's own target but keeps
+// one offered by a volume entered during the swing. Dead and Dance end the
+// level: nothing, a landing included, brings such a character back. Every wait is in seconds of
+// game time, hosted by this view, and stops with its object.
 //
 // Operations that need the rope (Whip, OnWhip, JumpEnd, OpenRope,
 // CloseRope) throw std::logic_error before InitRope has run; CloseRope
@@ -95,6 +97,8 @@ class CharacterView : public BaseView {
   std::vector<engine::Ref<engine::TrailRenderer>> swingParticles;         // template: trails
   /// The pending rope close that a new whip may cancel; empty when none.
   engine::RoutineHandle ropeCloseCoroutine;
+  /// The target of the swing under way (set by a hit, spent at JumpEnd).
+  engine::Ref<engine::Transform> swingTarget;
 
   // ---- read-only properties ----
   engine::Rigidbody* RB() const { return rb.Get(); }
@@ -103,6 +107,10 @@ class CharacterView : public BaseView {
   engine::Transform* CameraStarPosition() const { return cameraStarPosition.Get(); }
   float MaxSpeed() const { return maxSpeed; }
   float AnimSpeed() const { return animSpeed; }
+  /// Dead or dancing: the stage has its result and nothing may undo it.
+  bool HasFinished() const {
+    return characterState == ECharacterState::Dead || characterState == ECharacterState::Dance;
+  }
 
   // ---- lifecycle ----
   void OnRegister() override;

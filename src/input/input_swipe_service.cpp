@@ -15,6 +15,7 @@
 // a dead service.
 #include "input/input_swipe_service.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/e_global.h"
@@ -33,7 +34,7 @@ constexpr float kDegreesPerRadian = 57.29578f;
 InputSwipeService::~InputSwipeService() = default;  // subscriptions remove the handlers
 
 void InputSwipeService::Init() {
-  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER();
+  TouchManager* tracker = scene ? TouchInputHandler::TOUCH_MANAGER(*scene) : nullptr;
   if (!tracker) {
     if (scene)
       scene->log().Error(
@@ -48,12 +49,55 @@ void InputSwipeService::Init() {
 }
 
 void InputSwipeService::OnDown(FingerTouch& finger) {
+  followed_ = finger.ID;
+  samples_.clear();
+  samples_.push_back({RealTime(), finger.ScreenPosition});
   if (dispatcher) dispatcher->Dispatch(EGlobal::TouchDown, FingerTouch(finger));
 }
 
 void InputSwipeService::OnHeld(FingerTouch& finger) {
+  Follow(finger);
   if (dispatcher) dispatcher->Dispatch(EGlobal::TouchHeld, FingerTouch(finger));
   ProcessSwipe(finger);
+}
+
+double InputSwipeService::RealTime() const {
+  return scene ? scene->time().unscaledTime() : 0.0;
+}
+
+void InputSwipeService::Follow(const FingerTouch& finger) {
+  if (finger.ID != followed_ || samples_.empty()) {
+    // A finger the service did not see land: it starts from this frame's movement.
+    followed_ = finger.ID;
+    samples_.clear();
+    samples_.push_back({RealTime() - kWindowSeconds, finger.PreviousScreenPosition});
+  }
+  const double now = RealTime();
+  samples_.push_back({now, finger.ScreenPosition});
+  // Keep one sample at or before the window's start (with a little slack for
+  // the rounding of frame times), and everything after it.
+  const double start = now - kWindowSeconds + 1e-6;
+  size_t keepFrom = 0;
+  while (keepFrom + 1 < samples_.size() && samples_[keepFrom + 1].realTime <= start) ++keepFrom;
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<long>(keepFrom));
+}
+
+engine::Vec2 InputSwipeService::WindowMovement(const FingerTouch& finger) const {
+  if (finger.ID != followed_ || samples_.size() < 2 ||
+      samples_.back().position != finger.ScreenPosition)
+    return finger.ScreenPosition - finger.PreviousScreenPosition;
+  // Where the finger was exactly one window ago: between the sample at or
+  // before that moment and the next one, in proportion to time (the finger
+  // moved in a straight line between two frames, as far as anyone knows).
+  const double start = samples_.back().realTime - kWindowSeconds;
+  const Sample& before = samples_[0];
+  const Sample& after = samples_[1];
+  engine::Vec2 from = before.position;
+  if (before.realTime < start && after.realTime > before.realTime) {
+    const double t = std::min(1.0, (start - before.realTime) / (after.realTime - before.realTime));
+    from = before.position + (after.position - before.position) * static_cast<float>(t);
+  }
+  return finger.ScreenPosition - from;
 }
 
 void InputSwipeService::OnTap(FingerTouch& finger) {
@@ -73,7 +117,7 @@ float InputSwipeService::SwipeThreshold(float dpi) {
 engine::Vec2 InputSwipeService::ProcessSwipeInput(const FingerTouch& finger) const {
   const engine::Input* platform = scene ? scene->FindModule<engine::Input>() : nullptr;
   const float threshold = SwipeThreshold(platform ? platform->screen().dpi : 0.0f);
-  const engine::Vec2 movement = finger.ScreenPosition - finger.PreviousScreenPosition;
+  const engine::Vec2 movement = WindowMovement(finger);
   const float distance = glm::length(movement);
   if (!(distance >= threshold) || distance == 0) return engine::Vec2(0);  // NaN stays still
 

@@ -15,7 +15,8 @@ void FinishTriggerView::OnTriggerEnter(engine::Collider& other) {
   // A disarmed finish stays silent even if a report for it is still on its way.
   if (triggerCollider && !triggerCollider->enabled()) return;
   CharacterView* character = other.gameObject().GetComponent<CharacterView>();
-  if (!character) return;
+  // A character that has died (or danced already) keeps its result.
+  if (!character || character->HasFinished()) return;
   if (engine::Rigidbody* body = character->RB()) body->SetVelocity(engine::Vec3(0));
   character->Dance();
   if (other.gameObject().GetComponent<PlayerControllerView>() && dispatcher)

@@ -1,17 +1,21 @@
 #include "level/level_current_get_command.h"
 
+#include <string>
+
 #include "core/model_dictionary.h"
+#include "level/level_count.h"
 #include "platform/settings/settings.h"
 
 void LevelCurrentGetCommand::Execute() {
   std::shared_ptr<ModelDictionary> keyValuePairs = ModelDictionary::From(*eventData);
   if (!keyValuePairs) return;
   engine::Settings& settings = scene->Module<engine::Settings>();
-  int32_t level = 0;
-  if (settings.HasKey(LEVELKEY)) {
-    level = settings.GetInt(LEVELKEY);
-  } else {
+  if (!settings.HasKey(LEVELKEY)) {
     settings.SetInt(LEVELKEY, 0);
+  } else if (level_count::IsBad(settings)) {
+    // Left in the file: the next win writes a good value over it.
+    scene->log().Error("setting \"level\" is " + std::to_string(settings.GetInt(LEVELKEY)) +
+                       " (a count of levels won cannot be negative); playing as 0");
   }
-  keyValuePairs->Add("Level", level);
+  keyValuePairs->Add("Level", level_count::Read(settings));
 }

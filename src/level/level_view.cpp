@@ -5,6 +5,8 @@
 #include "level/level_view.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "core/e_global.h"
 #include "input/player_controller_view.h"
@@ -47,6 +49,15 @@ void LevelView::Init() {
     totalDistance += length;
     from = to;
   }
+  // Progress is a fraction of the course: a course of no length (or one
+  // placed where no length can be measured) has no fractions to report.
+  if (!(totalDistance > 0) || !std::isfinite(totalDistance)) {
+    scene().log().Error(where + "the checkpoints' total length is " +
+                        std::to_string(totalDistance) +
+                        "; a course needs checkpoints away from its start");
+    checkpointDistances.clear();
+    totalDistance = 0;
+  }
 }
 
 void LevelView::InitPlayer(PlayerControllerView& controller) {
@@ -77,8 +88,9 @@ void LevelView::Update() {
 }
 
 void LevelView::OnCheckpointReach() {
-  // A course that failed its checks reports nothing, not even the finish.
-  if (!CourseIsValid()) return;
+  // A course that failed its checks reports nothing, not even the finish;
+  // and once reporting has stopped (the finish, or a loss) nothing follows.
+  if (!CourseIsValid() || isFinish) return;
   ++currentCheckPoint;
   const auto passes = static_cast<int32_t>(checkpointDistances.size());
   if (currentCheckPoint == passes) {

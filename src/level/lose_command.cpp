@@ -2,6 +2,7 @@
 
 #include "core/e_global.h"
 #include "core/icoroutine_service.h"
+#include "level/world_view.h"
 #include "services/ianalytics_service.h"
 #include "services/ihaptics_service.h"
 
@@ -12,9 +13,14 @@ void LoseCommand::Execute() {
 }
 
 engine::Routine LoseCommand::WaitSeconds(float seconds) {
-  // The command is gone when the routine resumes: it keeps only the dispatcher.
+  // The command is gone when the routine resumes: it keeps only the dispatcher
+  // and the stage that had the result. A stage restarted during the wait (the
+  // debug restart) has no result left to show.
   auto target = dispatcher;
-  return engine::Routine().Wait(seconds).Then([target] {
+  const engine::Ref<engine::GameObject> stage = CurrentStage(scene);
+  const bool hadStage = static_cast<bool>(stage);
+  return engine::Routine().Wait(seconds).Then([target, stage, hadStage] {
+    if (hadStage && (!stage || !stage->activeInHierarchy())) return;
     if (target) target->Dispatch(EGlobal::UILosePopUpShow);
   });
 }

@@ -2,6 +2,8 @@
 
 #include "core/e_global.h"
 #include "core/icoroutine_service.h"
+#include "level/level_count.h"
+#include "level/world_view.h"
 #include "platform/settings/settings.h"
 #include "services/ianalytics_service.h"
 #include "services/ihaptics_service.h"
@@ -9,15 +11,20 @@
 void WinCommand::Execute() {
   if (analyticsService) analyticsService->LevelWinEvent();
   engine::Settings& settings = scene->Module<engine::Settings>();
-  settings.SetInt(LEVELKEY, settings.GetInt(LEVELKEY, 0) + 1);
+  settings.SetInt(LEVELKEY, level_count::AfterWin(level_count::Read(settings)));
   if (hapticsService) hapticsService->Haptic(engine::HapticKind::Success);
   CoroutineService->Execute(Wait(kPopUpDelaySeconds));
 }
 
 engine::Routine WinCommand::Wait(float seconds) {
-  // The command is gone when the routine resumes: it keeps only the dispatcher.
+  // The command is gone when the routine resumes: it keeps only the dispatcher
+  // and the stage that had the result. A stage restarted during the wait (the
+  // debug restart) has no result left to show.
   auto target = dispatcher;
-  return engine::Routine().Wait(seconds).Then([target] {
+  const engine::Ref<engine::GameObject> stage = CurrentStage(scene);
+  const bool hadStage = static_cast<bool>(stage);
+  return engine::Routine().Wait(seconds).Then([target, stage, hadStage] {
+    if (hadStage && (!stage || !stage->activeInHierarchy())) return;
     if (target) target->Dispatch(EGlobal::UIWinPopUpShow);
   });
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "level/level_count.h"
 #include "platform/publisher/publisher.h"
 #include "platform/settings/settings.h"
 
@@ -18,7 +19,7 @@ void AnalyticsService::LevelLoseEvent() {
 int32_t AnalyticsService::GetLevel() const {
   if (!scene) return 1;
   const engine::Settings& settings = scene->Module<engine::Settings>();
-  return settings.GetInt(LEVEL_KEY, 0) + 1;
+  return level_count::Shown(level_count::Read(settings));
 }
 
 void AnalyticsService::Report(Progression progression) {

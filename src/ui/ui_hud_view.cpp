@@ -4,14 +4,14 @@
 #include <string>
 
 #include "core/e_global.h"
+#include "level/level_count.h"
 
 void UIHUDView::Init(int32_t levelNumber) {
   if (!levelText) {
     scene().log().Error("UIHUDView on '" + gameObject().name() + "': levelText is not set");
     return;
   }
-  // Widened first: the stored count is outside data and may be the largest int.
-  levelText->text = std::to_string(static_cast<int64_t>(levelNumber) + 1);
+  levelText->text = std::to_string(level_count::Shown(levelNumber));
 }
 
 void UIHUDView::OnRegister() {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/e_global.h"
+#include "level/level_count.h"
 #include "services/ihaptics_service.h"
 
 namespace {
@@ -16,8 +17,7 @@ void UILosePopUpView::Init(int32_t levelNumber) {
     return;
   }
   std::string title(kTopTextFormat);
-  // Widened first: the stored count is outside data and may be the largest int.
-  title.replace(title.find("{0}"), 3, std::to_string(static_cast<int64_t>(levelNumber) + 1));
+  title.replace(title.find("{0}"), 3, std::to_string(level_count::Shown(levelNumber)));
   topText->text = std::move(title);
 }
 

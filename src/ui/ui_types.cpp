@@ -1,5 +1,6 @@
 #include "ui/ui_types.h"
 
+#include "ui/ui_debug.h"
 #include "ui/ui_hud_view.h"
 #include "ui/ui_lose_pop_up_view.h"
 #include "ui/ui_win_pop_up_view.h"
@@ -14,4 +15,5 @@ void RegisterUiGameTypes(engine::TypeRegistry& registry) {
   registry.Component<UILosePopUpView>("UILosePopUpView")
       .Field("retryButton", &UILosePopUpView::retryButton)
       .Field("topText", &UILosePopUpView::topText);
+  registry.Component<UIDebug>("UIDebug").Field("restartButton", &UIDebug::restartButton);
 }

@@ -7,7 +7,7 @@ namespace {
 TEST(CommandLine, ReadsEveryOptionInEitherForm) {
   CommandLineResult r =
       ParseCommandLine({"--headless", "--frames", "5", "--frame-time=0.02", "--settings", "s.json",
-                        "--assets=dir", "--level", "Level_3F", "--trace", "t.jsonl"});
+                        "--assets=dir", "--level", "Level_3F", "--trace", "t.jsonl", "--verbose"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_EQ(r.options.frames, 5);
@@ -16,12 +16,14 @@ TEST(CommandLine, ReadsEveryOptionInEitherForm) {
   EXPECT_EQ(r.options.assetsDir, "dir");
   EXPECT_EQ(r.options.level, "Level_3F");
   EXPECT_EQ(r.options.traceFile, "t.jsonl");
+  EXPECT_TRUE(r.options.verbose);
 
   CommandLineResult defaults = ParseCommandLine({"--headless"});
   EXPECT_FLOAT_EQ(defaults.options.frameTime, 1.0f / 60);
   EXPECT_FALSE(defaults.options.settingsFile || defaults.options.level ||
                defaults.options.traceFile);
   EXPECT_TRUE(ParseCommandLine({"--help"}).options.help);
+  EXPECT_FALSE(defaults.options.verbose) << "only errors are logged by default";
   EXPECT_FALSE(defaults.options.framesGiven || defaults.options.screenshotFile ||
                defaults.options.screenshotDir || defaults.options.width);
 }

@@ -98,6 +98,10 @@ TEST_F(RunTest, ABadStartIsExitTwoWithAMessage) {
       {{"--headless", "--size", "0x10"}, "--size needs"},
       {{"--headless", "--level", "Level_9F", "--settings", P("s.json")},
        "'Level_9F' is not a level"},
+      // The cycle's markers are members of the level list but no level.
+      {{"--headless", "--level", "None", "--settings", P("s.json")},
+       "'None' is not a level (one of Level_1, Level_1F, Level_2F, Level_3F, Level_4F, Level_5F)"},
+      {{"--headless", "--level", "End", "--settings", P("s.json")}, "'End' is not a level"},
       {{"--headless", "--assets", P("empty"), "--settings", P("s.json")},
        "cannot read the start scene"},
       {{"--headless", "--trace", P("no/such/folder/t.jsonl"), "--settings", P("s.json")},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 #include "core/e_global.h"
 #include "core/main_context_view.h"
 #include "level/e_levels.h"
+#include "platform/host/host.h"
 #include "platform/publisher/publisher.h"
 #include "platform/render/render.h"
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -49,12 +52,12 @@ struct Gl {
 
 /// The game with level `level` forced, as `lashline --headless --level` runs it.
 struct Game {
-  explicit Game(ELevels level) {
+  explicit Game(ELevels level, std::map<std::string, int32_t> stored = {}) {
     scene.log().SetEchoToStderr(false);
     RegisterGameTypes(scene.Module<engine::TypeRegistry>());
     scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();
-    scene.SetModule(
-        std::make_unique<engine::Settings>(scene, std::make_unique<engine::MemorySettingsStore>()));
+    scene.SetModule(std::make_unique<engine::Settings>(
+        scene, std::make_unique<engine::MemorySettingsStore>(std::move(stored))));
     // The interface is laid out in the picture's size, as lashline does.
     scene.Module<engine::Ui>().SetViewportSize(kWidth, kHeight);
     engine::Resources& resources = scene.Module<engine::Resources>();
@@ -75,6 +78,32 @@ struct Game {
   engine::Scene scene;
   engine::LogCapture log{scene.log()};
 };
+
+// The very first picture of a headless run (one frame, one --screenshot):
+// a long level number is shrunk into its badge as in every later frame.
+TEST(FirstPicture, ShrinksTextToFitFromTheFirstFrame) {
+  if (!Gl::Get().renderer) GTEST_SKIP() << "no offscreen GL: " << Gl::Get().error;
+  Game game(ELevels::Level_1F, {{"level", 122}});
+  test_support::ScratchDir dir("first_picture");
+  engine::HeadlessSettings settings;
+  settings.frames = 1;
+  settings.pictures = {(dir.path() / "first.png").string(), 0, "", kWidth, kHeight, Assets()};
+  auto host = engine::HeadlessHost::Create(settings);
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(host->Run(game.scene), 0);
+  auto numberSize = [&game]() -> float {
+    const engine::Overlay& overlay = game.scene.Module<engine::Overlay>();
+    for (const engine::Overlay::Shape& shape : overlay.shapes()) {
+      if (shape.kind == engine::Overlay::Shape::Kind::Text && overlay.TextOf(shape) == "123")
+        return shape.sizePixels;
+    }
+    return -1;
+  };
+  const float first = numberSize();
+  ASSERT_GT(first, 0) << "the level number is drawn";
+  game.scene.Tick(1.0f / 60);  // a later frame, measured with the font
+  EXPECT_FLOAT_EQ(first, numberSize()) << "the first picture's number is not shrunk to fit";
+}
 
 struct LevelPicture : ::testing::TestWithParam<const char*> {};
 

@@ -79,8 +79,8 @@ const Row kTable[] = {
     //            Start hit miss slide end OnWhip JumpEnd Run Wall Fall Dance
     {I, "Idle", {W, I, I, I, I, I, R, R, X, X, N}},  {R, "Run", {W, J, W, L, R, R, R, R, X, X, N}},
     {J, "Jump", {W, J, J, J, J, J, R, R, X, X, N}},  {W, "Whip", {W, W, W, W, R, W, R, R, X, X, N}},
-    {L, "Slide", {W, L, L, L, L, L, R, R, X, X, N}}, {X, "Dead", {W, X, X, X, X, X, R, R, X, X, N}},
-    {N, "Dance", {W, N, N, N, N, N, R, R, X, X, N}},
+    {L, "Slide", {W, L, L, L, L, L, R, R, X, X, N}}, {X, "Dead", {W, X, X, X, X, X, X, R, X, X, N}},
+    {N, "Dance", {W, N, N, N, N, N, N, R, X, X, N}},
 };
 
 TEST(CharacterStateTable, EveryStateAndOperationLeadsWhereTheTableSays) {
@@ -196,7 +196,7 @@ TEST(CharacterWaits, RopeCloseAndStandUpEndOnGameTime) {
   }
 }
 
-TEST(CharacterWaits, AWhipWhileTheMissCloseIsPendingKeepsTheRopeOutButALandingCloseStands) {
+TEST(CharacterWaits, AWhipWhileARopeCloseIsPendingKeepsTheRopeOut) {
   {
     Stage stage;
     stage.StopAnimating();
@@ -220,14 +220,25 @@ TEST(CharacterWaits, AWhipWhileTheMissCloseIsPendingKeepsTheRopeOutButALandingCl
     Stage stage;
     stage.StopAnimating();
     CharacterView& c = *stage.character;
+    engine::Transform& target = MakeTarget(stage.game.scene, Vec3(0, 8, 12));
     c.SetState(S::Run);
     c.Whip(D::Up);
     c.JumpEnd();
+    ASSERT_TRUE(c.ropeCloseCoroutine) << "the landing's close is pending";
     stage.Run(0.1f);
-    c.Whip(D::Left);  // opens the rope; the landing close is not its to cancel
-    EXPECT_TRUE(stage.RopeOpen());
-    stage.Run(0.12f);
-    EXPECT_TRUE(stage.RopeCoiled());
+    // A hit thrown within the landing's wait: the close must not coil the
+    // rope under the flying throw.
+    c.SetRopeEndWayGameObject(&target);
+    c.SetRopeWrapDirection(D::Left);
+    c.Whip(D::Left);
+    EXPECT_EQ(c.CharacterState(), S::Jump);
+    EXPECT_FALSE(c.ropeCloseCoroutine);
+    c.OnWhip();
+    stage.Run(CharacterView::kLandRopeCloseSeconds + 0.1f);
+    EXPECT_FALSE(stage.RopeCoiled()) << "the throw flies on";
+    c.JumpEnd();
+    stage.Run(CharacterView::kLandRopeCloseSeconds + 0.02f);
+    EXPECT_TRUE(stage.RopeCoiled()) << "the next landing coils it as usual";
   }
 }
 

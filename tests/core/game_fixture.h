@@ -78,7 +78,6 @@ class TestGame {
  public:
   explicit TestGame(const std::filesystem::path& assets = RepoAssets(),
                     std::map<std::string, int32_t> stored = {}) {
-    ResetTouchTracker();
     auto& types = scene.Module<engine::TypeRegistry>();
     RegisterGameTypes(types);
     RegisterGameAssetLoaders(scene.Module<engine::Resources>());
@@ -90,15 +89,6 @@ class TestGame {
     scene.Module<engine::ioc::DispatchObservers>().Add([this](const engine::ioc::EventRecord& r) {
       dispatched.push_back(Describe(r, scene.Module<engine::TypeRegistry>()));
     });
-  }
-
-  ~TestGame() { ResetTouchTracker(); }
-
-  /// The touch tracker is process-wide and reads the scene it was made in:
-  /// each game starts with none.
-  static void ResetTouchTracker() {
-    QuillfenTools::TouchInput::TouchInputHandler::touchManager.reset();
-    QuillfenTools::TouchInput::TouchInputHandler::INSTANCE = nullptr;
   }
 
   /// Builds the start scene's root with its context view and lets it wake:

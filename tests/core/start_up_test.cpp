@@ -6,6 +6,7 @@
 #include "level/level_view.h"
 #include "level/world_mediator.h"
 #include "level/world_view.h"
+#include "platform/input/input.h"
 
 namespace {
 
@@ -23,19 +24,17 @@ TEST(StartUp, RunsOneStartSequenceAndBuildsTheFirstStageInsideTheContextView) {
     TestGame game;
     game.scene.time().SetDisplayRefreshRate(90);
     MainContextView& view = game.Start(c.debug, ELevels::Level_1F);
-    EXPECT_EQ(game.dispatched,
-              (std::vector<std::string>{"ContextEvent.Start", c.startKey,
-                                        "EGlobal.PrefabLoad Prefabs/Camera/MainCamera",
-                                        "EGlobal.PrefabLoad Prefabs/Camera/VirtualCameras",
-                                        "EGlobal.PrefabLoad Prefabs/[TouchInput]",
-                                        "EGlobal.StageLoad",
-                                        "EGlobal.PrefabLoad Prefabs/World/World",
-                                        "EGlobal.PrefabLoad Prefabs/Levels/Level_1F",
-                                        "EGlobal.PrefabLoad Prefabs/Characters/Player_stickman",
-                                        "EGlobal.PrefabLoad Prefabs/Cord/CordSolver",
-                                        "EGlobal.PrefabLoad Prefabs/Cord/Ropes/CordRope",
-                                        "EGlobal.PrefabLoad Prefabs/UI/UIHUD",
-                                        "EGlobal.PrefabLoad Prefabs/UI/UISwipeUpTutorial"}))
+    EXPECT_EQ(
+        game.dispatched,
+        (std::vector<std::string>{
+            "ContextEvent.Start", c.startKey, "EGlobal.PrefabLoad Prefabs/Camera/MainCamera",
+            "EGlobal.PrefabLoad Prefabs/Camera/VirtualCameras",
+            "EGlobal.PrefabLoad Prefabs/[TouchInput]", "EGlobal.StageLoad",
+            "EGlobal.PrefabLoad Prefabs/World/World", "EGlobal.PrefabLoad Prefabs/Levels/Level_1F",
+            "EGlobal.PrefabLoad Prefabs/Characters/Player_stickman",
+            "EGlobal.PrefabLoad Prefabs/Cord/CordSolver",
+            "EGlobal.PrefabLoad Prefabs/Cord/Ropes/CordRope", "EGlobal.PrefabLoad Prefabs/UI/UIHUD",
+            "EGlobal.PrefabLoad Prefabs/UI/UISwipeUpTutorial"}))
         << c.startKey;
     EXPECT_EQ(game.Dispatched(c.otherKey), 0);
     EXPECT_EQ(game.log.Errors(), 0) << c.startKey;
@@ -173,9 +172,8 @@ TEST(StartUp, EachStageLoadStepSeesTheEntriesOfTheEarlierOnes) {
   game.dispatcher().AddListener(EGlobal::StageLoad, &probe, &Probe::On);
   game.dispatcher().Dispatch(EGlobal::WorldDestroy);
   game.dispatcher().Dispatch(EGlobal::StageLoad);
-  EXPECT_EQ(probe.keys,
-            (std::vector<std::string>{"WorldView", "Level", "CurrentLevel", "LevelView",
-                                      "PlayerCharacterView", "CordSolverView"}));
+  EXPECT_EQ(probe.keys, (std::vector<std::string>{"WorldView", "Level", "CurrentLevel", "LevelView",
+                                                  "PlayerCharacterView", "CordSolverView"}));
   EXPECT_EQ(probe.level, game.scene.Find("Level_1F")->GetComponent<LevelView>());
   game.dispatcher().RemoveListener(EGlobal::StageLoad, &probe, &Probe::On);
 }
@@ -196,6 +194,21 @@ TEST(StartUp, ANewGameReplacesThePublishedStatics) {
   EXPECT_TRUE(MainContextView::Dispatcher());
   EXPECT_EQ(MainContextView::Dispatcher().get(), &game.dispatcher());
   EXPECT_FALSE(MainContextView::Debug());
+}
+
+// The touch tracker belongs to its game's scene: each game in a process gets
+// its own and hears its own swipes, with nothing to reset in between.
+TEST(StartUp, EachGameInAProcessHearsItsOwnSwipes) {
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("game " + std::to_string(run));
+    TestGame game;
+    game.Start();
+    game.Tick(1);
+    game.scene.Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
+    game.Tick(10);
+    EXPECT_EQ(game.Dispatched("EGlobal.SwipeUp"), 1);
+    EXPECT_EQ(game.Dispatched("EGlobal.Start"), 1) << "the run starts";
+  }
 }
 
 }  // namespace

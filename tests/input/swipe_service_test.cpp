@@ -45,13 +45,13 @@ TouchReport Cancelled(int32_t id) {
 // context dispatcher is journalled as "<member>@<frame>" ("SwipeUp@3").
 struct SwipeRig {
   explicit SwipeRig(float dpi = 320, int maxTouches = 1) {
-    ResetTracker();
     scene.log().SetEchoToStderr(false);
     RegisterCoreTypes(scene.Module<engine::TypeRegistry>());
     input.SetScreen({1080, 1920, dpi});
     TouchManagerSettings settings;
     settings.MaxSimultaneousTouch = maxTouches;
-    TouchInputHandler::touchManager = std::make_unique<TouchManager>(settings, input);
+    scene.Module<QuillfenTools::TouchInput::TouchInputState>().touchManager =
+        std::make_unique<TouchManager>(settings, input);
 
     observers.Add([this](const engine::ioc::EventRecord& record) {
       std::string name = engine::ioc::KeyName(record.key(), scene.Module<engine::TypeRegistry>());
@@ -63,18 +63,14 @@ struct SwipeRig {
     service = static_cast<InputSwipeService*>(injector.Get<IInputService>().get());
     service->Init();
   }
-  ~SwipeRig() { ResetTracker(); }
-  static void ResetTracker() {
-    TouchInputHandler::touchManager.reset();
-    TouchInputHandler::INSTANCE = nullptr;
-  }
+  TouchManager& tracker() { return *TouchInputHandler::TOUCH_MANAGER(scene); }
 
   /// Runs one frame with `reports`; returns the dispatches it made.
-  Journal Frame(std::vector<TouchReport> reports = {}) {
+  Journal Frame(std::vector<TouchReport> reports = {}, float seconds = kFrame) {
     for (auto& r : reports) input.Queue(0, r);
     const size_t before = journal.size();
-    scene.Tick(kFrame);
-    TouchInputHandler::touchManager->UpdateTouch();
+    scene.Tick(seconds);
+    tracker().UpdateTouch();
     return Journal(journal.begin() + static_cast<long>(before), journal.end());
   }
   /// Only the swipe events of `j`, without frames.
@@ -114,6 +110,47 @@ TEST(SwipeThreshold, AtThreeHundredTwentyDpiEighteenPixelsAFrameNeverSwipesNinet
   const int64_t frame = rig.scene.time().frameCount() + 1;
   const Journal j = rig.Frame({Moved(0, {100, 100 + 18.0f * 20 + 19})});
   EXPECT_EQ(j, (Journal{"TouchHeld@" + std::to_string(frame), "SwipeUp@" + std::to_string(frame)}));
+}
+
+// The threshold is a distance per 1/60 s of real time, so the finger speed
+// that swipes is the same on a 60, 120 or 144 Hz display (at 60 Hz it is
+// the movement of one frame, as it always was).
+TEST(SwipeThreshold, NeedsTheSameFingerSpeedAtEveryRefreshRate) {
+  const float threshold = InputSwipeService::SwipeThreshold(320);  // ~18.9 px per 1/60 s
+  struct Case {
+    float perSixtieth;  // pixels the finger covers in 1/60 s, at constant speed
+    bool swipes;
+  };
+  const Case speeds[] = {
+      {18.0f, false}, {threshold - 0.2f, false}, {threshold + 0.2f, true}, {19.5f, true}};
+  for (int hz : {60, 120, 144}) {
+    for (const Case& c : speeds) {
+      SCOPED_TRACE(std::to_string(hz) + " Hz, " + std::to_string(c.perSixtieth) + " px per 1/60 s");
+      SwipeRig rig(320);
+      const float frame = 1.0f / static_cast<float>(hz);
+      const float perFrame = c.perSixtieth * 60 / static_cast<float>(hz);
+      rig.Frame({Began(0, {100, 100})}, frame);
+      Journal all;
+      for (int i = 1; i <= hz / 4; ++i) {  // a quarter of a second up the screen
+        for (const auto& e : rig.Frame({Moved(0, {100, 100 + perFrame * i})}, frame))
+          all.push_back(e);
+      }
+      EXPECT_EQ(SwipeRig::Swipes(all), c.swipes ? Journal{"SwipeUp"} : Journal{});
+    }
+  }
+}
+
+// The window is real time: the tutorial's slowed clock changes nothing.
+TEST(SwipeThreshold, ASlowedGameClockDoesNotChangeIt) {
+  SwipeRig rig(320);
+  rig.scene.time().SetTimeScale(0.01f);
+  rig.Frame({Began(0, {100, 100})});
+  Journal all;
+  for (int i = 1; i <= 10; ++i) {
+    for (const auto& e : rig.Frame({Moved(0, {100, 100 + 18.0f * i})})) all.push_back(e);
+  }
+  EXPECT_EQ(SwipeRig::Swipes(all), Journal{});
+  EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {100, 100 + 180 + 19})})), Journal{"SwipeUp"});
 }
 
 TEST(SwipeDirection, SectorsAreFixedAndNotSymmetric) {
@@ -222,7 +259,7 @@ TEST(TouchEvents, PayloadsAreCopiesOfTheFingerRecord) {
 
 TEST(Lifetime, AServiceThatGoesTakesItsHandlersOffTheTracker) {
   SwipeRig rig;
-  TouchManager& tracker = *TouchInputHandler::touchManager;
+  TouchManager& tracker = rig.tracker();
   EXPECT_EQ(tracker.OnTouchHeld.size(), 1u);
   rig.service->Init();  // each Init hangs the handlers on again
   EXPECT_EQ(tracker.OnTouchHeld.size(), 2u);
@@ -241,7 +278,6 @@ TEST(Lifetime, AServiceThatGoesTakesItsHandlersOffTheTracker) {
 TEST(Lifetime, WithoutATrackerInitSaysSoAndNothingBreaks) {
   engine::Scene scene;
   engine::LogCapture log(scene.log());
-  SwipeRig::ResetTracker();
   engine::ioc::Injector injector(scene);
   injector.BindSingleton<IInputService, InputSwipeService>();
   injector.Get<IInputService>()->Init();

@@ -93,6 +93,10 @@ TEST_F(LevelProgressTest, ALossStopsTheReportsWhileTheBodyKeepsMoving) {
     game->Tick();
   }
   EXPECT_EQ(reports.values.size(), count);
+  // Not even the finishing pass: the stage is lost.
+  for (int pass = 0; pass < 3; ++pass) game->dispatcher().Dispatch(EGlobal::CheckpointPass);
+  game->Tick();
+  EXPECT_EQ(reports.values.size(), count);
 }
 
 TEST_F(LevelProgressTest, ACheckpointReportsThePlayerOnceAndIgnoresOtherBodies) {
@@ -141,6 +145,9 @@ TEST(LevelTemplate, ACourseWithoutStartOrCheckpointsIsAnErrorAndReportsNothing) 
       {"an unset checkpoint",
        R"({"type": "LevelView", "playerStartTransform": "Start", "checkpoints": ["C0", null]})",
        "LevelView on 'Level_1F': checkpoints[1] is not set"},
+      {"checkpoints of no total length",
+       R"({"type": "LevelView", "playerStartTransform": "C0", "checkpoints": ["C0", "C0"]})",
+       "LevelView on 'Level_1F': the checkpoints' total length is 0"},
   };
   for (const Case& c : cases) {
     TempAssets assets;

@@ -159,10 +159,11 @@ TEST(Death, ARunningPlayerDiesAndLosesAJumpingOnePassesUnharmed) {
   }
 }
 
-TEST(Death, TheVolumeStaysArmedAndOnlyThePlayerLoses) {
+TEST(Death, TheVolumeStaysArmedOnlyThePlayerLosesAndOnlyOnce) {
   character_test::Stage stage(kDeath);
   CharacterView& other = StandIn(stage.game.scene, Vec3(-3, 0, 4), false);
   CharacterView& player = StandIn(stage.game.scene, Vec3(3, 0, 4), true);
+  CharacterView& later = StandIn(stage.game.scene, Vec3(0, 0, 4), false);
   stage.Run(0.1f);
   other.transform().SetPosition(Vec3(-3, 0, 8));
   stage.Run(0.1f);
@@ -172,9 +173,48 @@ TEST(Death, TheVolumeStaysArmedAndOnlyThePlayerLoses) {
     player.transform().SetPosition(Vec3(3, 0, 8));
     stage.Run(0.1f);
     EXPECT_EQ(player.CharacterState(), ECharacterState::Dead);
-    EXPECT_EQ(stage.game.Dispatched("EGlobal.Lose"), entry);
+    EXPECT_EQ(stage.game.Dispatched("EGlobal.Lose"), 1) << "entry " << entry;
     player.transform().SetPosition(Vec3(3, 0, 4));
     stage.Run(0.1f);
+  }
+  EXPECT_EQ(stage.Effects("Death_poof_FX").size(), 2u) << "one death effect per body";
+  later.transform().SetPosition(Vec3(0, 0, 8));
+  stage.Run(0.1f);
+  EXPECT_EQ(later.CharacterState(), ECharacterState::Dead) << "the volume is still armed";
+  ASSERT_TRUE(
+      RunUntil(stage, 2, [&] { return stage.game.Dispatched("EGlobal.UILosePopUpShow") > 0; }));
+  stage.Run(1.5f);
+  EXPECT_EQ(stage.game.Dispatched("EGlobal.UILosePopUpShow"), 1);
+}
+
+// The first result of a stage is its only one: a dead player sliding into the
+// finish does not dance or win, a dancing one in a death volume does not die.
+TEST(OneResult, LaterFinishAndDeathReportsChangeNothing) {
+  {
+    SCOPED_TRACE("dead, then the finish");
+    character_test::Stage stage(kFinish, {{"level", 3}});
+    CharacterView& player = StandIn(stage.game.scene, Vec3(0, 0, 4), true);
+    player.FallDeath();
+    stage.Run(0.1f);
+    player.transform().SetPosition(Vec3(0, 0, 8));
+    stage.Run(0.1f);
+    EXPECT_EQ(player.CharacterState(), ECharacterState::Dead);
+    EXPECT_EQ(stage.game.Dispatched("EGlobal.Win"), 0);
+    EXPECT_EQ(stage.game.settings().GetInt("level", -1), 3);
+    stage.Run(2.5f);
+    EXPECT_EQ(stage.game.Dispatched("EGlobal.UIWinPopUpShow"), 0);
+  }
+  {
+    SCOPED_TRACE("dancing, then a death volume");
+    character_test::Stage stage(kDeath);
+    CharacterView& player = StandIn(stage.game.scene, Vec3(0, 0, 4), true);
+    player.Dance();
+    stage.Run(0.1f);
+    player.transform().SetPosition(Vec3(0, 0, 8));
+    stage.Run(0.1f);
+    EXPECT_EQ(player.CharacterState(), ECharacterState::Dance);
+    EXPECT_EQ(stage.game.Dispatched("EGlobal.Lose"), 0);
+    EXPECT_TRUE(stage.Effects("Death_poof_FX").empty());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 #include "core/coroutine_service.h"
@@ -35,7 +36,9 @@ TEST_F(AnalyticsServiceTest, EventsCarryTheLevelsWonPlusOne) {
     int32_t number;
   };
   engine::Settings& settings = scene.Module<engine::Settings>();
-  for (const Case& c : {Case{std::nullopt, 1}, Case{0, 1}, Case{4, 5}}) {
+  // A negative count plays as 0; the top count still gives a 32-bit number.
+  for (const Case& c : {Case{std::nullopt, 1}, Case{0, 1}, Case{4, 5}, Case{-4, 1},
+                        Case{std::numeric_limits<int32_t>::max(), 2147483647}}) {
     if (c.stored) {
       settings.SetInt("level", *c.stored);
     } else {

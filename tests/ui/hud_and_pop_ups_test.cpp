@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -88,13 +89,30 @@ TEST(HudAndPopUps, EachPieceShowsTheNumberOfTheLevelPlayedAndTheButtonMovesOn) {
     const char* title;
     const char* nextTemplate;
     const char* hudAfter;
+    int32_t storedAfter;
+    int badCountLines = 0;  // stage loads that found a negative count
   };
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   const Case cases[] = {
-      {std::nullopt, EGlobal::Lose, "1", "UILosePopUp", "OH NO\nLEVEL 1 FAILED", "Level_1F", "1"},
-      {std::nullopt, EGlobal::Win, "1", "UIWinPopUp", "WOW LEVEL 1\nCOMPLETED!", "Level_2F", "2"},
+      {std::nullopt, EGlobal::Lose, "1", "UILosePopUp", "OH NO\nLEVEL 1 FAILED", "Level_1F", "1",
+       0},
+      {std::nullopt, EGlobal::Win, "1", "UIWinPopUp", "WOW LEVEL 1\nCOMPLETED!", "Level_2F", "2",
+       1},
       // Seven won: the cycle is at its third template, the number keeps rising.
-      {7, EGlobal::Win, "8", "UIWinPopUp", "WOW LEVEL 8\nCOMPLETED!", "Level_4F", "9"},
-      {7, EGlobal::Lose, "8", "UILosePopUp", "OH NO\nLEVEL 8 FAILED", "Level_3F", "8"},
+      {7, EGlobal::Win, "8", "UIWinPopUp", "WOW LEVEL 8\nCOMPLETED!", "Level_4F", "9", 8},
+      {7, EGlobal::Lose, "8", "UILosePopUp", "OH NO\nLEVEL 8 FAILED", "Level_3F", "8", 7},
+      // A negative count is bad data, played as 0 and kept until a win.
+      // (read by the stage load, the pop-up and the retry: one line each)
+      {-3, EGlobal::Lose, "1", "UILosePopUp", "OH NO\nLEVEL 1 FAILED", "Level_1F", "1", -3, 3},
+      {std::numeric_limits<int32_t>::min(), EGlobal::Win, "1", "UIWinPopUp",
+       "WOW LEVEL 1\nCOMPLETED!", "Level_2F", "2", 1, 1},
+      // At the top the count stands still and every number shown agrees.
+      {kMax - 1, EGlobal::Win, "2147483647", "UIWinPopUp", "WOW LEVEL 2147483647\nCOMPLETED!",
+       "Level_3F", "2147483647", kMax},
+      {kMax, EGlobal::Win, "2147483647", "UIWinPopUp", "WOW LEVEL 2147483647\nCOMPLETED!",
+       "Level_3F", "2147483647", kMax},
+      {kMax, EGlobal::Lose, "2147483647", "UILosePopUp", "OH NO\nLEVEL 2147483647 FAILED",
+       "Level_3F", "2147483647", kMax},
   };
   for (const Case& c : cases) {
     std::map<std::string, int32_t> stored;
@@ -141,15 +159,17 @@ TEST(HudAndPopUps, EachPieceShowsTheNumberOfTheLevelPlayedAndTheButtonMovesOn) {
     // A retry loads the same template a second time, Next the next one.
     EXPECT_EQ(
         ui.game.Dispatched(std::string("EGlobal.PrefabLoad Prefabs/Levels/") + c.nextTemplate),
-        c.result == EGlobal::Lose ? 2 : 1)
+        c.result == EGlobal::Lose || c.stored == kMax ? 2 : 1)
         << label;
+    EXPECT_EQ(ui.game.settings().GetInt("level", -99), c.storedAfter) << label;
 
     // The frame is over: one HUD, one world, no pop-up.
     EXPECT_EQ(ui.Count("UIHUD"), 1) << label;
     EXPECT_EQ(ui.Count("World"), 1) << label;
     EXPECT_EQ(ui.Count(c.popUp), 0) << label;
     EXPECT_EQ(ui.HudNumber(), c.hudAfter) << label;
-    EXPECT_EQ(ui.game.log.Errors(), 0) << label;
+    EXPECT_EQ(ui.game.log.Errors("setting \"level\""), c.badCountLines) << label;
+    EXPECT_EQ(ui.game.log.Errors(), c.badCountLines) << label;
   }
 }
 

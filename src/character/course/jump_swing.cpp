@@ -69,7 +69,8 @@ bool Land(const SwingRider& rider, const engine::Ref<engine::Transform>& landing
   }
   if (engine::Rigidbody* rb = character->RB()) {
     rb->SetKinematic(false);
-    rb->SetVelocity(body.forward() * speed);
+    // A character stopped by a wall or the finish on the way is not thrown on.
+    if (!character->HasFinished()) rb->SetVelocity(body.forward() * speed);
   }
   return true;
 }
@@ -79,6 +80,8 @@ void Finish(const SwingRider& rider,
   CharacterView* character = rider.character.Get();
   if (!character) return;
   character->JumpEnd();
+  // A wall or the finish met on the way is final: the drive stays off.
+  if (character->HasFinished()) return;
   if (auto* drive = character->GetComponent<MoveComponent>()) drive->SetEnabled(true);
   if (rider.hadController && dispatcher) dispatcher->Dispatch(EGlobal::SecondaryCamerasDisable);
 }

@@ -7,7 +7,8 @@
 void WallSliderView::OnCollisionEnter(const engine::Collision& collision) {
   if (!collision.gameObject) return;
   CharacterView* character = collision.gameObject->GetComponent<CharacterView>();
-  if (!character) return;
+  // One result per stage: a dead or dancing body sliding on into a wall changes nothing.
+  if (!character || character->HasFinished()) return;
   character->WallDeath();
   if (collision.gameObject->GetComponent<PlayerControllerView>() && dispatcher)
     dispatcher->Dispatch(EGlobal::Lose);

@@ -30,6 +30,12 @@ void WhipStartTriggerView::OnTriggerEnter(engine::Collider& other) {
 
 void WhipStartTriggerView::OnTriggerExit(engine::Collider& other) {
   CharacterView* character = other.gameObject().GetComponent<CharacterView>();
-  if (!character || character->CharacterState() == ECharacterState::Jump) return;
+  if (!character) return;
+  // The swing under way still throws at this target; and a target offered by
+  // another volume since then is not this volume's to take back.
+  if (character->CharacterState() == ECharacterState::Jump &&
+      (!character->swingTarget || character->swingTarget.Get() == ropePointToMove.Get()))
+    return;
+  if (character->ropePointToMove.Get() != ropePointToMove.Get()) return;
   character->SetRopeEndWayGameObject(nullptr);
 }

@@ -114,10 +114,14 @@ void CordRopeView::Attache(engine::RopeSolver& sender, const engine::RopeCollisi
 }
 
 void CordRopeView::DeAttache() {
+  engine::Rope* actor = rope.Get();
   for (const auto& batch : cordPinConstraintsBatches) {
     batch->DeactivateAllConstraints();
     batch->Clear();
+    // Off the rope too: a released pin kept as an empty batch would be
+    // scanned by every later pinning, more of them with every swing.
+    if (actor) actor->pinConstraints().RemoveBatch(*batch);
   }
   cordPinConstraintsBatches.clear();
-  if (engine::Rope* actor = rope.Get()) actor->SetPinConstraintsDirty();
+  if (actor) actor->SetPinConstraintsDirty();
 }

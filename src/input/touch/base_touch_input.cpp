@@ -5,7 +5,7 @@
 namespace QuillfenTools::TouchInput {
 
 void BaseTouchInput::OnEnable() {
-  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER();
+  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER(scene());
   if (!tracker) return;
   down_ = tracker->OnTouchDown.Subscribe([this](FingerTouch& f) { OnDown(f); });
   up_ = tracker->OnTouchUp.Subscribe([this](FingerTouch& f) { OnUp(f); });

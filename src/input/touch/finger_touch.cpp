@@ -5,11 +5,11 @@
 namespace QuillfenTools::TouchInput {
 
 engine::Vec2 FingerTouch::ScaledDelta() const {
-  return ScreenDelta() * TouchManager::ScalingFactor();
+  return ScreenDelta() * ScalingFactor;
 }
 
 engine::Vec2 FingerTouch::ScaledDeltaFromStart() const {
-  return ScreenDeltaFromStart() * TouchManager::ScalingFactor();
+  return ScreenDeltaFromStart() * ScalingFactor;
 }
 
 }  // namespace QuillfenTools::TouchInput

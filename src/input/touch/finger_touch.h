@@ -27,6 +27,9 @@ class FingerTouch {
   float HoldDuration = 0;
   /// The finger is over an element of the on-screen user interface.
   bool IsOverUI = false;
+  /// The tracker's TouchManager::ScalingFactor() as of this frame (1 for a
+  /// record made by hand).
+  float ScalingFactor = 1;
 
   /// Movement this frame, pixels.
   engine::Vec2 ScreenDelta() const { return ScreenPosition - PreviousScreenPosition; }

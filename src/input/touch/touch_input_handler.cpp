@@ -1,5 +1,5 @@
-// The handler is the bridge between the scene's frame loop and the one
-// process-wide tracker. Registration follows "newest wins" so that loading
+// The handler is the bridge between the scene's frame loop and the scene's
+// one tracker. Registration follows "newest wins" so that loading
 // the touch template twice leaves exactly one live handler. A template
 // without Settings, or with values the tracker cannot use, is reported once
 // in the error log when the tracker is made, and the tracker then uses the
@@ -11,13 +11,17 @@
 
 namespace QuillfenTools::TouchInput {
 
-engine::Ref<TouchInputHandler> TouchInputHandler::INSTANCE;
-std::unique_ptr<TouchManager> TouchInputHandler::touchManager;
 bool TouchInputHandler::USE_CURSOR_MODE = false;
 
-TouchManager* TouchInputHandler::TOUCH_MANAGER() {
-  if (touchManager) return touchManager.get();
-  TouchInputHandler* handler = INSTANCE.Get();
+TouchInputHandler* TouchInputHandler::Instance(engine::Scene& scene) {
+  const TouchInputState* state = scene.FindModule<TouchInputState>();
+  return state ? state->INSTANCE.Get() : nullptr;
+}
+
+TouchManager* TouchInputHandler::TOUCH_MANAGER(engine::Scene& scene) {
+  TouchInputState& state = scene.Module<TouchInputState>();
+  if (state.touchManager) return state.touchManager.get();
+  TouchInputHandler* handler = state.INSTANCE.Get();
   if (!handler) return nullptr;
   engine::Log& log = handler->scene().log();
   const std::string where = "TouchInputHandler on '" + handler->gameObject().name() + "'";
@@ -32,21 +36,23 @@ TouchManager* TouchInputHandler::TOUCH_MANAGER() {
   std::vector<std::string> problems;
   TouchManagerSettings::Checked(settings, &problems);
   for (const std::string& problem : problems) log.Error(where + ": touch settings: " + problem);
-  touchManager = std::make_unique<TouchManager>(settings, handler->scene().Module<engine::Input>());
-  return touchManager.get();
+  state.touchManager =
+      std::make_unique<TouchManager>(settings, handler->scene().Module<engine::Input>());
+  return state.touchManager.get();
 }
 
 void TouchInputHandler::Awake() {
-  if (TouchInputHandler* previous = INSTANCE.Get(); previous && previous != this) {
+  TouchInputState& state = scene().Module<TouchInputState>();
+  if (TouchInputHandler* previous = state.INSTANCE.Get(); previous && previous != this) {
     previous->scene().Destroy(previous->gameObject());
   }
-  INSTANCE = this;
+  state.INSTANCE = this;
   if (autoEnabledOnStart) SetActive(true);
 }
 
 void TouchInputHandler::Update() {
-  if (INSTANCE.Get() != this || !isInputActive_) return;
-  if (TouchManager* tracker = TOUCH_MANAGER()) tracker->UpdateTouch();
+  if (Instance(scene()) != this || !isInputActive_) return;
+  if (TouchManager* tracker = TOUCH_MANAGER(scene())) tracker->UpdateTouch();
 }
 
 void TouchInputHandler::Initialise() {

@@ -2,14 +2,16 @@
 // that owns the game's touch tracker and runs it once per frame.
 //
 // The newest handler wins: when one wakes, the scene object of the handler
-// registered before it is destroyed and the new one becomes INSTANCE; with
-// autoEnabledOnStart it switches input on at once. The shared tracker is
-// created on the first request of TOUCH_MANAGER() from the Settings of the
-// handler registered then, reads the touches of that handler's scene, and
-// lives for the rest of the process (a later handler does not replace it).
+// registered before it in the same scene is destroyed and the new one
+// becomes the scene's instance; with autoEnabledOnStart it switches input on
+// at once. The scene's tracker is created on the first request of
+// TOUCH_MANAGER(scene) from the Settings of the handler registered then,
+// reads that scene's touches, and lives as long as the scene (a later
+// handler does not replace it).
 //
-// These statics are the process-wide state of the touch module; tests reset
-// INSTANCE and touchManager between cases.
+// Both belong to the scene (TouchInputState, a scene module), so a second
+// game in the same process starts with neither and nothing outlives its
+// scene.
 #pragma once
 
 #include <memory>
@@ -22,19 +24,31 @@
 
 namespace QuillfenTools::TouchInput {
 
+class TouchInputHandler;
+
+/// The touch module's state in one scene: scene.Module<TouchInputState>().
+class TouchInputState {
+ public:
+  explicit TouchInputState(engine::Scene&) {}
+  /// The registered handler (null when none lives).
+  engine::Ref<TouchInputHandler> INSTANCE;
+  /// The scene's tracker, created by TouchInputHandler::TOUCH_MANAGER.
+  std::unique_ptr<TouchManager> touchManager;
+};
+
 class TouchInputHandler : public engine::Component {
  public:
   enum class CursorMode : int32_t { NAV3D = 0, MENU = 1 };
 
-  /// The registered handler (null when none lives).
-  static engine::Ref<TouchInputHandler> INSTANCE;
-  /// The shared tracker, created by TOUCH_MANAGER().
-  static std::unique_ptr<TouchManager> touchManager;
-  /// Whether SetCursorMode does anything; nothing sets it.
+  /// Whether SetCursorMode does anything; nothing in the game sets it (a
+  /// switch, not state: it holds no object of any scene).
   static bool USE_CURSOR_MODE;
-  /// The shared tracker; created on the first request from the registered
-  /// handler's Settings. Null while there is neither a tracker nor a handler.
-  static TouchManager* TOUCH_MANAGER();
+  /// The handler registered in `scene` (null when none lives).
+  static TouchInputHandler* Instance(engine::Scene& scene);
+  /// The tracker of `scene`; created on the first request from the
+  /// registered handler's Settings. Null while there is neither a tracker
+  /// nor a handler.
+  static TouchManager* TOUCH_MANAGER(engine::Scene& scene);
 
   /// The touch settings asset (template field "Settings").
   engine::AssetPtr<TouchManagerSettings> Settings;

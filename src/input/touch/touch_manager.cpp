@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/touch/pinch_detector.h"
 #include "input/touch/touch_input_handler.h"
 
 namespace QuillfenTools::TouchInput {
@@ -40,8 +39,16 @@ engine::Screen TouchManager::CurrentScreen() const {
 
 void TouchManager::SetRectZone(engine::Rect rectZone) {
   const engine::Screen screen = CurrentScreen();
+  zoneFractions_ = rectZone;
+  zoneWidth_ = screen.width;
+  zoneHeight_ = screen.height;
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
   InputRect = {rectZone.x * w, rectZone.y * h, rectZone.width * w, rectZone.height * h};
+}
+
+void TouchManager::FollowScreen() {
+  const engine::Screen screen = CurrentScreen();
+  if (screen.width != zoneWidth_ || screen.height != zoneHeight_) SetRectZone(zoneFractions_);
 }
 
 bool TouchManager::IsTouchInRectZone(engine::Vec2 pos) const {
@@ -87,15 +94,16 @@ int TouchManager::SlotForLanding(int32_t fingerId, const engine::Input& platform
 void TouchManager::UpdateTouch() {
   engine::Input* platform = platform_.Get();
   if (!platform) return;
+  FollowScreen();
 
   if (CurrentTouchState != TouchState::DOUBLE) DetectTouchState();
   if (CurrentTouchState != TouchState::SINGLE && !settings.overrideDoubleTouchMode) {
     // Two-finger mode: a DOUBLE state holds until the count drops to one or zero.
     if (CurrentTouchState != TouchState::DOUBLE) return;
     if (settings.useTwoFingerTouch) {
-      PinchDetector::CalculatePinch(*platform);
-      if (PinchDetector::pinchDistanceDelta != 0) OnPinch(PinchDetector::pinchDistanceDelta);
-      if (PinchDetector::turnAngleDelta != 0) OnTurn(PinchDetector::turnAngleDelta);
+      pinchDetector.CalculatePinch(*platform);
+      if (pinchDetector.pinchDistanceDelta != 0) OnPinch(pinchDetector.pinchDistanceDelta);
+      if (pinchDetector.turnAngleDelta != 0) OnTurn(pinchDetector.turnAngleDelta);
     }
     if (platform->touchCount() <= 1) CurrentTouchState = TouchState::NONE;
     return;
@@ -117,6 +125,7 @@ void TouchManager::UpdateTouch() {
             touch.position;
         record->HoldDuration = 0;
         record->IsOverUI = platform->IsPointerOverUI(touch.fingerId);
+        record->ScalingFactor = ScalingFactor();
         currentFinger[slot] = std::move(record);
         OnDown(*currentFinger[slot]);
         break;
@@ -131,6 +140,7 @@ void TouchManager::UpdateTouch() {
         record.PreviousScreenPosition = previousPos[slot];
         record.HoldDuration += FrameTime();
         record.IsOverUI = platform->IsPointerOverUI(touch.fingerId);
+        record.ScalingFactor = ScalingFactor();
         OnHeld(record);
         break;
       }
@@ -218,17 +228,17 @@ bool TouchManager::IsDragRestrictionApply(engine::Vec2 delta) const {
   return std::abs(delta.y) > settings.dragTreshold * static_cast<float>(screen.height);
 }
 
-int32_t TouchManager::CurrentReferenceDpi() {
-  const TouchInputHandler* handler = TouchInputHandler::INSTANCE.Get();
+int32_t TouchManager::CurrentReferenceDpi() const {
+  const engine::Input* platform = platform_.Get();
+  const TouchInputHandler* handler =
+      platform ? TouchInputHandler::Instance(platform->scene()) : nullptr;
   if (!handler || !handler->Settings || handler->Settings->referenceDpi <= 0)
     return DefaultReferenceDpi;
   return handler->Settings->referenceDpi;
 }
 
-float TouchManager::ScalingFactor() {
-  const TouchInputHandler* handler = TouchInputHandler::INSTANCE.Get();
-  const engine::Input* platform = handler ? handler->scene().FindModule<engine::Input>() : nullptr;
-  const float dpi = platform ? platform->screen().dpi : 0.0f;
+float TouchManager::ScalingFactor() const {
+  const float dpi = CurrentScreen().dpi;
   return dpi > 0 ? static_cast<float>(CurrentReferenceDpi()) / dpi : 1.0f;
 }
 

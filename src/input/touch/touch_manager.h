@@ -28,8 +28,10 @@
 //
 // The tracker keeps its own copy of the settings in `settings`: changes made
 // there (ActivateMoveTypes, DeactivateMoveTypes, or a subscriber) take effect
-// at once, except the zone and the table size, fixed at construction. The
-// loaded asset itself is never changed.
+// at once, except the table size, fixed at construction. The loaded asset
+// itself is never changed. The zone follows the screen: when the screen's
+// size changes (a window resized, a phone turned), the fractions last given
+// to SetRectZone are scaled to the new size before the next frame's touches.
 #pragma once
 
 #include <array>
@@ -40,6 +42,7 @@
 
 #include "input/touch/finger_touch.h"
 #include "input/touch/multicast_event.h"
+#include "input/touch/pinch_detector.h"
 #include "input/touch/touch_manager_settings.h"
 #include "platform/input/input.h"
 #include "platform/math/math.h"
@@ -114,11 +117,15 @@ class TouchManager {
   void OnPinch(float distance);
   void OnTurn(float angle);
 
-  /// referenceDpi of the registered handler's settings, else DefaultReferenceDpi.
-  static int32_t CurrentReferenceDpi();
-  /// CurrentReferenceDpi / the screen density of the registered handler's
-  /// scene, or 1 when the density is unknown or there is no handler.
-  static float ScalingFactor();
+  /// referenceDpi of the settings of the handler registered in the
+  /// tracker's scene, else DefaultReferenceDpi.
+  int32_t CurrentReferenceDpi() const;
+  /// CurrentReferenceDpi / the screen density of the tracker's scene, or 1
+  /// when the density is unknown.
+  float ScalingFactor() const;
+
+  /// This tracker's pinch and turn results of the last two-finger frame.
+  PinchDetector pinchDetector;
 
  private:
   /// Slot of the live record of `fingerId`, or -1.
@@ -128,7 +135,12 @@ class TouchManager {
   float FrameTime() const;
   engine::Screen CurrentScreen() const;
 
+  /// The zone again for the screen's size when it changed since the last time.
+  void FollowScreen();
+
   engine::Ref<engine::Input> platform_;
+  engine::Rect zoneFractions_{0, 0, 1, 1};  // the last SetRectZone
+  int32_t zoneWidth_ = 0, zoneHeight_ = 0;  // the screen InputRect was made for
   bool oneMoveTypePerTouch = false;
   std::vector<engine::Vec2> previousPos;
   std::array<std::unique_ptr<FingerTouch>, kFingerTableSize> currentFinger;

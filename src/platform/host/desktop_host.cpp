@@ -228,6 +228,9 @@ struct DesktopHost::Window {
       case GLFW_KEY_D:
         swipe(SwipeDirection::Right);
         break;
+      case GLFW_KEY_R:  // the debug restart, when the game offers one
+        if (w.input) w.input->PressKey('R');
+        break;
       default:
         break;
     }

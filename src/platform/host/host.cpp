@@ -71,6 +71,11 @@ int HeadlessHost::Run(Scene& scene) {
       scene.log().Error("headless pictures: no offscreen renderer: " + error);
       failed = true;
       context.reset();
+    } else {
+      // The interface measures its text (shrink to fit) while the frame is
+      // built, before the first picture is drawn: it needs the font now.
+      Overlay& overlay = scene.Module<Overlay>();
+      if (!overlay.font()) overlay.SetFont(renderer->font());
     }
     if (renderer && pictures.everyFrames > 0) {
       std::error_code ec;

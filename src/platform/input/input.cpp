@@ -205,11 +205,17 @@ void Input::Play(const TouchScript& script) {
   for (const auto& entry : script.entries()) QueueAt(start + entry.frame, entry.report);
 }
 
+bool Input::KeyPressed(char key) const {
+  return std::find(pressed_.begin(), pressed_.end(), key) != pressed_.end();
+}
+
 void Input::Poll() {
   std::vector<TouchReport> reports;
   if (auto node = queued_.extract(pollCount_)) reports = std::move(node.mapped());
   ++pollCount_;
   touches_.clear();
+  pressed_ = std::move(pressedSoon_);
+  pressedSoon_.clear();
 
   std::vector<bool> used(reports.size(), false);
   auto reportFor = [&](int32_t id) -> const TouchReport* {

@@ -168,6 +168,12 @@ class Input : public Object {
   bool cursorLocked() const { return cursorLocked_; }
   void SetCursorLocked(bool locked) { cursorLocked_ = locked; }
 
+  /// Whether the letter key `key` ('A' to 'Z') was pressed in this frame (a
+  /// desktop keyboard; hosts without one never report any).
+  bool KeyPressed(char key) const;
+  /// A host reports a press of letter key `key`; it shows in the next poll's frame.
+  void PressKey(char key) { pressedSoon_.push_back(key); }
+
   // --- what comes ---
   /// Queues `report` for the frame `framesFromNow` frames ahead (0 = the
   /// next poll; negative counts as 0). Several reports for one finger in one
@@ -203,6 +209,7 @@ class Input : public Object {
   Screen screen_;
   std::function<bool(int32_t)> overUI_;
   bool cursorLocked_ = false;
+  std::vector<char> pressedSoon_, pressed_;  // letter keys: for the next poll, of this frame
   std::vector<Touch> touches_;
   std::vector<Finger> down_;                            // landing order
   std::map<int64_t, std::vector<TouchReport>> queued_;  // by poll number

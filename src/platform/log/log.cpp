@@ -5,7 +5,7 @@
 namespace engine {
 
 void Log::Write(LogLevel level, std::string_view text) {
-  if (echo_) {
+  if (echo_ && (echoInfo_ || level == LogLevel::Error)) {
     std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "",
                  static_cast<int>(text.size()), text.data());
   }

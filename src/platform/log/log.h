@@ -33,6 +33,10 @@ class Log {
   /// Whether lines are also printed to stderr (default true).
   void SetEchoToStderr(bool echo) { echo_ = echo; }
   bool echoToStderr() const { return echo_; }
+  /// Whether the printing includes Info lines or only errors (default true:
+  /// every line). Sinks always get every line.
+  void SetEchoInfo(bool echo) { echoInfo_ = echo; }
+  bool echoInfo() const { return echoInfo_; }
 
  private:
   struct Entry {
@@ -42,6 +46,7 @@ class Log {
   std::vector<Entry> sinks_;
   int nextId_ = 1;
   bool echo_ = true;
+  bool echoInfo_ = true;
 };
 
 /// Records every line of a Log while it lives (and silences stderr meanwhile).

@@ -57,6 +57,14 @@ std::string TestCourse() {
   children += Node("Target", Vec3(1000, 8, 10), "",
                    Node("Hit", Vec3(0, 0, -0.5), "") + ", " + Node("Wrap1", Vec3(0.5, 0, 0), "")) +
               ", ";
+  // A second whip-start volume, for one met during a swing.
+  children += Node("NextWhipStartVolume", Vec3(1700, 0, 0),
+                   kTrigger + R"(, {"type": "WhipStartTriggerView", "ropePointToMove": "NextTarget",
+                                    "ropeWrapDirection": "Right"})") +
+              ", ";
+  children += Node("NextTarget", Vec3(1700, 8, 10), "",
+                   Node("Hit", Vec3(0, 0, -0.5), "") + ", " + Node("Wrap1", Vec3(0.5, 0, 0), "")) +
+              ", ";
   children += Node("JumpStartVolume", Vec3(1100, 0, 0),
                    kTrigger + R"(, {"type": "JumpStartTriggerView"})") +
               ", ";
@@ -160,6 +168,9 @@ TEST(CourseVolumes, EachActsOnExactlyTheStatesItIsMadeFor) {
   const std::set<ECharacterState> slide = {ECharacterState::Slide};
   std::set<ECharacterState> allButJump = all;
   allButJump.erase(ECharacterState::Jump);
+  std::set<ECharacterState> notFinished = all;
+  notFinished.erase(ECharacterState::Dead);
+  notFinished.erase(ECharacterState::Dance);
 
   const std::vector<VolumeCase> cases = {
       {"entering a whip-start volume offers its target and direction",
@@ -226,11 +237,11 @@ TEST(CourseVolumes, EachActsOnExactlyTheStatesItIsMadeFor) {
                        t.game.PartComponent<SlideTriggerView>("SlideVolume").playerController),
                    !acted);
        }},
-      {"touching a wall kills and loses", [](Course& t, StandIn& c) { t.Touch("WallVolume", c); },
-       all,
-       [](Course& t, StandIn& c, bool) {
-         EXPECT_EQ(c.view->CharacterState(), ECharacterState::Dead);
-         EXPECT_EQ(t.Sent("Lose"), 1);
+      {"touching a wall kills and loses, unless the stage has its result",
+       [](Course& t, StandIn& c) { t.Touch("WallVolume", c); }, notFinished,
+       [](Course& t, StandIn& c, bool acted) {
+         if (acted) EXPECT_EQ(c.view->CharacterState(), ECharacterState::Dead);
+         EXPECT_EQ(t.Sent("Lose"), acted ? 1 : 0);
        }},
   };
 
@@ -350,6 +361,66 @@ TEST(JumpVolumes, TheForwardSwingEndsWhereThePendulumPutsIt) {
   EXPECT_EQ(t.Sent("SecondaryCamerasDisable"), 1);
 }
 
+// A wall or the finish met between the landing and the end of the forward
+// swing is final: the swing's end neither revives nor drives the character.
+TEST(JumpVolumes, AWallOrTheFinishWhileLandingIsNotUndoneByTheSwingsEnd) {
+  struct Case {
+    const char* what;
+    void (*meet)(Course&, StandIn&);
+    ECharacterState after;
+  };
+  const Case cases[] = {
+      {"wall", [](Course& t, StandIn& c) { t.Touch("WallVolume", c); }, ECharacterState::Dead},
+      {"finish", [](Course&, StandIn& c) { c.view->Dance(); }, ECharacterState::Dance},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Course t(TestAssets());
+    StandIn c = t.Character();
+    c.view->SetState(ECharacterState::Jump);
+    t.Enter("JumpForwardVolume", c);
+    t.game.Run(1.1f);  // landed, straightening
+    ASSERT_EQ(c.object->transform().parent(), nullptr);
+    k.meet(t, c);
+    t.game.Run(0.6f);  // past the swing's end
+    EXPECT_EQ(c.view->CharacterState(), k.after);
+    EXPECT_FALSE(c.drive->enabled());
+  }
+}
+
+TEST(JumpVolumes, ALandingKeepsTheTargetOfAVolumeMetDuringTheSwing) {
+  struct Case {
+    const char* what;
+    bool enterNext, leaveNext;
+    const char* targetAfter;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"only the swing's own volume", false, false, nullptr},
+      {"still inside the next volume", true, false, "NextTarget"},
+      {"the next volume met and left in the air", true, true, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Course t(TestAssets());
+    StandIn c = t.Character();
+    c.view->SetState(ECharacterState::Run);
+    t.Enter("WhipStartVolume", c);
+    c.view->Whip(ERopeWrapDirection::Left);
+    ASSERT_EQ(c.view->CharacterState(), ECharacterState::Jump);
+    c.view->OnWhip();
+    t.Leave("WhipStartVolume", c);
+    EXPECT_EQ(c.view->ropePointToMove.Get(), &t.Node("Target")) << "kept for the flying throw";
+    if (k.enterNext) t.Enter("NextWhipStartVolume", c);
+    if (k.leaveNext) t.Leave("NextWhipStartVolume", c);
+    c.view->JumpEnd();
+    EXPECT_EQ(c.view->ropePointToMove.Get(), k.targetAfter ? &t.Node(k.targetAfter) : nullptr);
+    if (k.targetAfter) {
+      c.view->Whip(ERopeWrapDirection::Right);
+      EXPECT_EQ(c.view->CharacterState(), ECharacterState::Jump) << "the next swipe hits";
+    }
+  }
+}
+
 TEST(JumpVolumes, TheTurnsComeOutAQuarterRoundFacingTheNewWay) {
   for (int side : {-1, 1}) {
     SCOPED_TRACE(side < 0 ? "left" : "right");
@@ -419,25 +490,30 @@ TEST(SlideVolume, HoldsASlideThatEntersItAndNotOneThatStartsInside) {
   }
 }
 
-TEST(WallSlider, KillsEveryTimeItIsTouchedAndOnlyThePlayerLoses) {
+TEST(WallSlider, KillsALivingCharacterOnceAndOnlyThePlayerLoses) {
   Course t(TestAssets());
   StandIn player = t.Character();
   player.view->SetState(ECharacterState::Run);
   t.Touch("WallVolume", player);
-  t.Touch("WallVolume", player);  // a second contact start: dead already, loses again
+  t.Touch("WallVolume", player);  // a second contact start: dead already, nothing more
   EXPECT_EQ(player.view->CharacterState(), ECharacterState::Dead);
-  EXPECT_EQ(t.Sent("Lose"), 2);
+  EXPECT_EQ(t.Sent("Lose"), 1);
   StandIn other = t.Character(false, kHome + Vec3(0, 0, 10));
   other.view->SetState(ECharacterState::Run);
   t.Touch("WallVolume", other);
   EXPECT_EQ(other.view->CharacterState(), ECharacterState::Dead);
-  EXPECT_EQ(t.Sent("Lose"), 2);
+  EXPECT_EQ(t.Sent("Lose"), 1);
+  StandIn dancer = t.Character(true, kHome + Vec3(0, 0, 20));
+  dancer.view->Dance();
+  t.Touch("WallVolume", dancer);
+  EXPECT_EQ(dancer.view->CharacterState(), ECharacterState::Dance) << "a finished stage stays won";
+  EXPECT_EQ(t.Sent("Lose"), 1);
   // Anything without a character is ignored.
   engine::Collision rock;
   rock.collider = &t.VolumeCollider("SlideVolume");
   rock.gameObject = &t.game.Part("SlideVolume").gameObject();
   t.game.Part("WallVolume").gameObject().SendCollisionEnter(rock);
-  EXPECT_EQ(t.Sent("Lose"), 2);
+  EXPECT_EQ(t.Sent("Lose"), 1);
 }
 
 // A course whose volumes miss their nodes: each says so once, by name, when

@@ -156,19 +156,22 @@ TEST(CordRopeViewPinning, AParticleTouchingTwoCollidersIsPinnedToTheFirstOnly) {
   EXPECT_EQ(rig.Pinned(), (std::vector<int32_t>{2, 5}));
 }
 
-TEST(CordRopeViewPinning, DroppingEmptiesEveryBatchAndLetsTheSameParticlesPinAgain) {
+TEST(CordRopeViewPinning, DroppingTakesTheReleasedPinsOffTheRopeAndLetsThemPinAgain) {
   RopeRig rig;
   rig.view->isInteraclable = true;
-  rig.Report({rig.Touch(1, *rig.post), rig.Touch(4, *rig.post)});
-  ASSERT_EQ(rig.Pinned().size(), 2u);
-  rig.view->DeAttache();
-  EXPECT_TRUE(rig.view->cordPinConstraintsBatches.empty());
-  EXPECT_TRUE(rig.Pinned().empty());
-  // The emptied batches stay in the rope's set, holding nothing.
-  ASSERT_EQ(rig.rope->pinConstraints().batchCount(), 2);
-  for (const auto& batch : rig.rope->pinConstraints().batches()) {
-    EXPECT_EQ(batch->constraintCount(), 0);
-    EXPECT_TRUE(batch->particleIndices().empty());
+  // A batch the view did not make stays where it is.
+  auto foreign = std::make_shared<engine::PinBatch>();
+  rig.rope->pinConstraints().AddBatch(foreign);
+  for (int swing = 1; swing <= 16; ++swing) {
+    SCOPED_TRACE("swing " + std::to_string(swing));
+    rig.Report({rig.Touch(1, *rig.post), rig.Touch(4, *rig.post)});
+    ASSERT_EQ(rig.Pinned().size(), 2u);
+    EXPECT_EQ(rig.rope->pinConstraints().batchCount(), 3);
+    rig.view->DeAttache();
+    EXPECT_TRUE(rig.view->cordPinConstraintsBatches.empty());
+    EXPECT_TRUE(rig.Pinned().empty());
+    ASSERT_EQ(rig.rope->pinConstraints().batchCount(), 1) << "only the active pins stay";
+    EXPECT_EQ(rig.rope->pinConstraints().batches()[0], foreign);
   }
   rig.Report({rig.Touch(1, *rig.otherPost)});
   EXPECT_EQ(rig.Pinned(), (std::vector<int32_t>{1}));

@@ -68,7 +68,6 @@ struct InputExampleTest : ::testing::Test {
     scene.Tick(kFrame);
   }
 
-  ProcessWideReset reset;
   const test_support::ScratchDir dir{"input-example"};
   engine::Scene scene;
   engine::Input& input = scene.Module<engine::Input>();

@@ -55,7 +55,6 @@ struct HandlerTest : ::testing::Test {
     for (int i = 0; i < n; ++i) scene.Tick(kFrame);
   }
 
-  ProcessWideReset reset;
   engine::Scene scene;
   engine::Input& input = scene.Module<engine::Input>();
   engine::LogCapture log{scene.log()};
@@ -63,12 +62,12 @@ struct HandlerTest : ::testing::Test {
 
 TEST_F(HandlerTest, TheNewestHandlerWinsAndDestroysTheOldOnesObject) {
   TouchInputHandler& first = MakeHandler("first", true);
-  EXPECT_EQ(TouchInputHandler::INSTANCE.Get(), &first);
+  EXPECT_EQ(TouchInputHandler::Instance(scene), &first);
   EXPECT_TRUE(first.IsInputActive());
   engine::Ref<engine::GameObject> firstObject(first.gameObject());
 
   TouchInputHandler& second = MakeHandler("second", false);
-  EXPECT_EQ(TouchInputHandler::INSTANCE.Get(), &second);
+  EXPECT_EQ(TouchInputHandler::Instance(scene), &second);
   EXPECT_FALSE(second.IsInputActive());  // waits for Initialise or SetActive
   EXPECT_TRUE(firstObject->isDestroying());
   Frames(1);
@@ -78,18 +77,18 @@ TEST_F(HandlerTest, TheNewestHandlerWinsAndDestroysTheOldOnesObject) {
 }
 
 TEST_F(HandlerTest, TheTrackerIsMadeOnceFromTheHandlerRegisteredAtTheFirstRequest) {
-  EXPECT_EQ(TouchInputHandler::TOUCH_MANAGER(), nullptr);
+  EXPECT_EQ(TouchInputHandler::TOUCH_MANAGER(scene), nullptr);
   auto settings = std::make_shared<TouchManagerSettings>();
   settings->MaxSimultaneousTouch = 3;
   MakeHandler("first", true, settings);
-  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER();
+  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER(scene);
   ASSERT_NE(tracker, nullptr);
   EXPECT_EQ(tracker->settings.MaxSimultaneousTouch, 3);
 
   auto other = std::make_shared<TouchManagerSettings>();
   other->MaxSimultaneousTouch = 7;
   MakeHandler("second", true, other);
-  EXPECT_EQ(TouchInputHandler::TOUCH_MANAGER(), tracker);
+  EXPECT_EQ(TouchInputHandler::TOUCH_MANAGER(scene), tracker);
   EXPECT_EQ(tracker->settings.MaxSimultaneousTouch, 3);
 
   tracker->ActivateMoveTypes();  // changes the tracker's copy, never the loaded asset
@@ -99,7 +98,7 @@ TEST_F(HandlerTest, TheTrackerIsMadeOnceFromTheHandlerRegisteredAtTheFirstReques
 TEST_F(HandlerTest, OnlyTheRegisteredActiveHandlerRunsTheTrackerOncePerFrame) {
   TouchInputHandler& first = MakeHandler("first", true);
   int held = 0;
-  TouchInputHandler::TOUCH_MANAGER()->OnTouchHeld.Add([&](FingerTouch&) { ++held; });
+  TouchInputHandler::TOUCH_MANAGER(scene)->OnTouchHeld.Add([&](FingerTouch&) { ++held; });
   input.Queue(0, Began(0, 10, 10));
   Frames(3);
   EXPECT_EQ(held, 2);
@@ -107,7 +106,7 @@ TEST_F(HandlerTest, OnlyTheRegisteredActiveHandlerRunsTheTrackerOncePerFrame) {
   MakeHandler("second", true);  // the first stays until the end of the next frame
   Frames(2);
   EXPECT_EQ(held, 4);
-  TouchInputHandler::INSTANCE->SetActive(false);
+  TouchInputHandler::Instance(scene)->SetActive(false);
   Frames(2);
   EXPECT_EQ(held, 4);
   (void)first;
@@ -115,16 +114,17 @@ TEST_F(HandlerTest, OnlyTheRegisteredActiveHandlerRunsTheTrackerOncePerFrame) {
 
 TEST_F(HandlerTest, MissingOrUnusableSettingsAreReportedAndReplaced) {
   MakeHandler("[TouchInput]", true, nullptr);
-  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER();
+  TouchManager* tracker = TouchInputHandler::TOUCH_MANAGER(scene);
   ASSERT_NE(tracker, nullptr);
   EXPECT_EQ(log.Errors("TouchInputHandler on '[TouchInput]': Settings is not set"), 1);
   EXPECT_EQ(tracker->settings.MaxSimultaneousTouch, 1);
 
-  ProcessWideReset::Clear();
+  scene.Module<QuillfenTools::TouchInput::TouchInputState>()
+      .touchManager.reset();  // as a fresh scene would have it
   auto bad = std::make_shared<TouchManagerSettings>();
   bad->MaxSimultaneousTouch = -1;
   MakeHandler("[TouchInput]", true, bad);
-  ASSERT_NE(TouchInputHandler::TOUCH_MANAGER(), nullptr);
+  ASSERT_NE(TouchInputHandler::TOUCH_MANAGER(scene), nullptr);
   EXPECT_EQ(log.Errors("touch settings: MaxSimultaneousTouch is -1"), 1);
 }
 
@@ -175,26 +175,33 @@ TEST_F(HandlerTest, CursorModeOnlyActsWhenSwitchedOn) {
   EXPECT_TRUE(input.cursorLocked());
   handler.SetCursorMode(TouchInputHandler::CursorMode::MENU);
   EXPECT_FALSE(input.cursorLocked());
+  TouchInputHandler::USE_CURSOR_MODE = false;  // the switch is the process's
 }
 
 TEST_F(HandlerTest, ScalingFollowsTheRegisteredHandlerAndTheScreenDensity) {
-  FingerTouch finger;
-  finger.ScreenPosition = {30, 0};
-  finger.PreviousScreenPosition = {10, 0};
-  EXPECT_EQ(TouchManager::CurrentReferenceDpi(), 200);  // no handler
-  EXPECT_EQ(TouchManager::ScalingFactor(), 1);
+  TouchManager bare(TouchManagerSettings{}, input);
+  input.SetScreen({1000, 1000, 400});
+  EXPECT_EQ(bare.CurrentReferenceDpi(), 200);  // no handler
+  EXPECT_EQ(bare.ScalingFactor(), 0.5f);
   auto settings = std::make_shared<TouchManagerSettings>();
   settings->referenceDpi = 160;
   MakeHandler("handler", true, settings);
+  TouchManager& tracker = *TouchInputHandler::TOUCH_MANAGER(scene);
+  Vec2 scaled{-1};
+  tracker.OnTouchHeld.Add([&](FingerTouch& f) { scaled = f.ScaledDelta(); });
   const struct {
     float dpi;
     float factor;
   } cases[] = {{320, 0.5f}, {80, 2}, {0, 1}};
   for (const auto& c : cases) {
     input.SetScreen({1000, 1000, c.dpi});
-    EXPECT_EQ(TouchManager::CurrentReferenceDpi(), 160);
-    EXPECT_EQ(TouchManager::ScalingFactor(), c.factor) << c.dpi;
-    EXPECT_EQ(finger.ScaledDelta(), Vec2(20 * c.factor, 0));
+    EXPECT_EQ(tracker.CurrentReferenceDpi(), 160);
+    EXPECT_EQ(tracker.ScalingFactor(), c.factor) << c.dpi;
+    input.Queue(0, Began(0, 10, 10));
+    input.Queue(1, Moved(0, 30, 10));
+    input.Queue(2, Ended(0));
+    Frames(3);
+    EXPECT_EQ(scaled, Vec2(20 * c.factor, 0)) << c.dpi;
   }
 }
 
@@ -223,14 +230,14 @@ TEST_F(HandlerTest, ShippedTemplateAndSettingsPlayAScriptedSwipe) {
   EXPECT_EQ(object->name(), "[TouchInput]");
   TouchInputHandler* handler = object->GetComponent<TouchInputHandler>();
   ASSERT_NE(handler, nullptr);
-  EXPECT_EQ(TouchInputHandler::INSTANCE.Get(), handler);
+  EXPECT_EQ(TouchInputHandler::Instance(scene), handler);
   EXPECT_TRUE(handler->IsInputActive());
   ASSERT_TRUE(handler->Settings);
   EXPECT_EQ(handler->Settings->MaxSimultaneousTouch, 1);
 
   auto& listener = scene.CreateObject("listener").AddComponent<RecordingInput>();
   Vec2 firstMove{0};
-  TouchInputHandler::TOUCH_MANAGER()->OnTouchHeld.Add([&](FingerTouch& f) {
+  TouchInputHandler::TOUCH_MANAGER(scene)->OnTouchHeld.Add([&](FingerTouch& f) {
     if (firstMove == Vec2(0)) firstMove = f.ScreenDelta();
   });
   input.Play(engine::TouchScript::Parse(

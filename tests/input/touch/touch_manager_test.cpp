@@ -40,11 +40,34 @@ TEST(TouchZoneTest, MinimumEdgesAreInMaximumEdgesOutAndInverseFlipsIt) {
   }
 }
 
-TEST(TouchZoneTest, ZoneIsFixedAtConstructionFromTheScreenThen) {
+// A window made larger, or a phone turned: the zone is the same fractions of
+// the new screen from the next frame on, so a finger anywhere on it counts.
+TEST(TouchZoneTest, TheZoneFollowsTheScreensSize) {
+  struct Case {
+    const char* what;
+    engine::Screen screen;
+    Vec2 finger;  // outside the old 1000 x 2000 screen
+    engine::Rect zone;
+  };
+  const Case cases[] = {
+      {"window enlarged", {1600, 2400, 200}, {1500, 2300}, {0, 0, 1600, 2400}},
+      {"turned to landscape", {2000, 1000, 200}, {1900, 500}, {0, 0, 2000, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TouchRig rig;
+    rig.input.SetScreen(c.screen);
+    rig.Frame({Began(0, c.finger.x, c.finger.y)});
+    rig.Frame({Ended(0)});
+    EXPECT_EQ(rig.tracker->InputRect, c.zone);
+    EXPECT_EQ(rig.Take(), (Journal{"down 0", "nodrag 0", "tap 0", "up 0"}));
+  }
+  // The fractions are the last ones given: a partial zone scales too.
   TouchRig rig;
+  rig.tracker->SetRectZone({0.5f, 0.5f, 0.5f, 0.5f});
+  EXPECT_EQ(rig.tracker->InputRect, (engine::Rect{500, 1000, 500, 1000}));
   rig.input.SetScreen({500, 500, 100});
-  EXPECT_EQ(rig.tracker->InputRect, (engine::Rect{0, 0, 1000, 2000}));
-  rig.tracker->SetRectZone({0.5f, 0.5f, 0.5f, 0.5f});  // an explicit call uses the screen now
+  rig.Frame();
   EXPECT_EQ(rig.tracker->InputRect, (engine::Rect{250, 250, 250, 250}));
 }
 
@@ -295,14 +318,15 @@ TEST(PinchTest, TurnTakesTheShortWayAcrossZeroAndTinyChangesAreDropped) {
   };
   rig.Frame({Began(0, 500, 500), Began(1, on(350).x, on(350).y)});
   rig.Frame({Moved(1, on(10).x, on(10).y)});
-  EXPECT_NEAR(PinchDetector::turnAngleDelta, 20 * PinchDetector::pinchTurnRatio, 1e-3f);
-  EXPECT_NEAR(PinchDetector::turnAngle, 10, 1e-3f);
-  EXPECT_EQ(PinchDetector::pinchDistanceDelta, 0);  // the distance did not change
+  EXPECT_NEAR(rig.tracker->pinchDetector.turnAngleDelta, 20 * PinchDetector::pinchTurnRatio, 1e-3f);
+  EXPECT_NEAR(rig.tracker->pinchDetector.turnAngle, 10, 1e-3f);
+  EXPECT_EQ(rig.tracker->pinchDetector.pinchDistanceDelta, 0);  // the distance did not change
   rig.Frame({Moved(1, on(-10).x, on(-10).y)});
-  EXPECT_NEAR(PinchDetector::turnAngleDelta, -20 * PinchDetector::pinchTurnRatio, 1e-3f);
+  EXPECT_NEAR(rig.tracker->pinchDetector.turnAngleDelta, -20 * PinchDetector::pinchTurnRatio,
+              1e-3f);
   rig.Frame({Moved(1, on(-9.95f).x, on(-9.95f).y)});  // 0.05 degrees, 0 pixels
-  EXPECT_EQ(PinchDetector::turnAngleDelta, 0);
-  EXPECT_EQ(PinchDetector::turnAngle, 0);
+  EXPECT_EQ(rig.tracker->pinchDetector.turnAngleDelta, 0);
+  EXPECT_EQ(rig.tracker->pinchDetector.turnAngle, 0);
   rig.Take();
   rig.Frame({Moved(0, 500.05f, 500)});  // 0.05 pixels closer
   EXPECT_EQ(rig.Take(), Journal{});

@@ -57,17 +57,6 @@ inline const char* Name(TouchManager::TouchMoveType t) {
   return "?";
 }
 
-/// Clears the touch module's process-wide state around each test.
-struct ProcessWideReset {
-  ProcessWideReset() { Clear(); }
-  ~ProcessWideReset() { Clear(); }
-  static void Clear() {
-    TouchInputHandler::touchManager.reset();
-    TouchInputHandler::INSTANCE = nullptr;
-    TouchInputHandler::USE_CURSOR_MODE = false;
-  }
-};
-
 struct TouchRig {
   explicit TouchRig(TouchManagerSettings settings = TestSettings(),
                     engine::Screen screen = {1000, 2000, 200}) {
@@ -116,7 +105,6 @@ struct TouchRig {
     t.OnTurnHeld.Add([this](float d) { journal.push_back("turn " + Num(d)); });
   }
 
-  ProcessWideReset reset;
   engine::Scene scene;
   engine::Input& input = scene.Module<engine::Input>();
   std::unique_ptr<TouchManager> tracker;
