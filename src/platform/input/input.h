@@ -96,7 +96,8 @@ class TouchScript {
     TouchReport report;
   };
   /// Reads and checks `path`. Throws ReadError ("<file> at <json path>:
-  /// <what>", or "<file>: <what>" for an unreadable file or bad JSON).
+  /// <what>", or "<file>: <what>" for an unreadable file, a file larger
+  /// than kMaxFileBytes or bad JSON).
   static TouchScript Load(const std::string& path);
   /// The same for text in memory; `fileName` is used in messages.
   static TouchScript Parse(std::string_view text, const std::string& fileName);
@@ -109,6 +110,9 @@ class TouchScript {
 
   /// Largest frame number a script may use.
   static constexpr int64_t kMaxFrame = 1'000'000'000;
+  /// Largest script file: hours of recorded play, yet its parsed form stays
+  /// within a few hundred megabytes.
+  static constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
 
  private:
   Screen screen_;

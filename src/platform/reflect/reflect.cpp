@@ -156,6 +156,10 @@ float ReadNumber(const Json& j, const SourcePlace& at) {
   if (!j.is_number()) Fail(at, std::string("expected a number, found ") + KindOf(j));
   double v = j.get<double>();
   if (!std::isfinite(v)) Fail(at, "expected a finite number");
+  // Beyond a float the conversion is undefined, and an infinite field would
+  // fail every frame instead of once here.
+  if (std::fabs(v) > std::numeric_limits<float>::max())
+    Fail(at, "the number is too large for a float (" + j.dump() + ")");
   return static_cast<float>(v);
 }
 
