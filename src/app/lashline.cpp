@@ -105,6 +105,44 @@ int PlayStages(engine::Scene& scene, const StageRunner& runner, const CommandLin
   return runner.allWon() ? 0 : 1;
 }
 
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && ca == cb;
+}
+
+/// Why an output of the run would write over one of its inputs before it is
+/// read; empty when none does.
+std::string OutputOverInput(const CommandLine& options, const std::filesystem::path& settings) {
+  std::vector<std::pair<std::string, std::filesystem::path>> inputs = {
+      {"the settings file", settings}};
+  if (options.touchesFile) inputs.push_back({"the --touches file", *options.touchesFile});
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (options.traceFile) outputs.push_back({"--trace", *options.traceFile});
+  if (options.screenshotFile) outputs.push_back({"--screenshot", *options.screenshotFile});
+  if (options.recordFile) outputs.push_back({"--record", *options.recordFile});
+  for (const auto& [option, output] : outputs) {
+    for (const auto& [what, input] : inputs) {
+      if (SameFile(output, input))
+        return option + " '" + output + "' is " + what + "; it would be overwritten";
+    }
+  }
+  if (options.screenshotDir) {
+    for (const auto& [what, input] : inputs) {
+      const bool inside =
+          input.filename().string().starts_with("frame_") &&
+          SameFile(input.parent_path().empty() ? "." : input.parent_path(), *options.screenshotDir);
+      if (SameFile(*options.screenshotDir, input) || inside)
+        return "--screenshot-every folder '" + *options.screenshotDir + "' holds " + what +
+               "; it would be overwritten";
+    }
+  }
+  return {};
+}
+
 std::string MemberList(const engine::EnumInfo& info) {
   std::string list;
   for (const auto& [name, value] : info.members) list += (list.empty() ? "" : ", ") + name;
@@ -127,6 +165,13 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
     err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
            "--screenshot and --screenshot-every\n";
+    return kBadStart;
+  }
+  const std::filesystem::path settingsPath = options.settingsFile
+                                                 ? std::filesystem::path(*options.settingsFile)
+                                                 : engine::DefaultSettingsPath();
+  if (std::string clash = OutputOverInput(options, settingsPath); !clash.empty()) {
+    err << "lashline: " << clash << "\n";
     return kBadStart;
   }
   std::unique_ptr<engine::Host> host = MakeHost(options, err);
@@ -173,9 +218,6 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   std::unique_ptr<TraceWriter> trace;
   if (traceFile.is_open()) trace = std::make_unique<TraceWriter>(scene, traceFile);
 
-  const std::filesystem::path settingsPath = options.settingsFile
-                                                 ? std::filesystem::path(*options.settingsFile)
-                                                 : engine::DefaultSettingsPath();
   engine::Settings& settings = scene.SetModule(std::make_unique<engine::Settings>(
       scene, std::make_unique<engine::FileSettingsStore>(settingsPath)));
   if (trace) trace->WatchSettings(settings);
@@ -193,6 +235,8 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   // Before the start-up, so the touch tracker is made for the script's screen;
   // the script's frame 0 is the first frame.
   if (touches) scene.Module<engine::Input>().Play(*touches);
+  std::unique_ptr<engine::TouchRecorder> recorder;
+  if (options.recordFile) recorder = std::make_unique<engine::TouchRecorder>(scene);
 
   std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
   if (!startScene) {
@@ -234,7 +278,24 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   scene.Awaken(*root);
 
-  const int status = options.levels ? PlayStages(scene, *runner, options, out) : host->Run(scene);
+  int status = options.levels ? PlayStages(scene, *runner, options, out) : host->Run(scene);
   trace.reset();
+  if (recorder) {
+    std::ofstream record(*options.recordFile, std::ios::binary | std::ios::trunc);
+    record << recorder->ScriptText();
+    record.close();
+    if (!record) {
+      err << "lashline: the touches could not be written to '" << *options.recordFile << "'\n";
+      status = std::max(status, 1);
+    }
+  }
+  if (traceFile.is_open()) {
+    traceFile.close();
+    if (traceFile.fail()) {
+      err << "lashline: the trace file '" << *options.traceFile
+          << "' could not be written in full\n";
+      status = std::max(status, 1);
+    }
+  }
   return status;
 }

@@ -213,4 +213,34 @@ class Input : public Object {
   int64_t pollCount_ = 0;
 };
 
+/// Writes down every touch the game is given, as a touch script: played
+/// with TouchScript (--touches), the recording gives the game the same
+/// touches in the same frames, so a session of any host or source (window,
+/// bot, script) can be replayed exactly. Listens on the scene's Input phase
+/// just after the poll; frame 0 is the first poll after construction, so make
+/// it where a script would be played (before the start-up). The screen is the
+/// one of the first recorded frame. A finger that is down and has nothing new
+/// to say is left out, as scripts allow.
+class TouchRecorder {
+ public:
+  explicit TouchRecorder(Scene& scene);
+  ~TouchRecorder();
+  TouchRecorder(const TouchRecorder&) = delete;
+  TouchRecorder& operator=(const TouchRecorder&) = delete;
+
+  /// The recording so far in the touch-script format, one event per line.
+  std::string ScriptText() const;
+
+ private:
+  struct Frame {
+    int64_t frame;
+    std::vector<Touch> touches;
+  };
+  Scene& scene_;
+  int hookId_ = 0;
+  int64_t firstPoll_ = 0;
+  std::optional<Screen> screen_;
+  std::vector<Frame> frames_;
+};
+
 }  // namespace engine
