@@ -163,6 +163,16 @@ float ReadNumber(const Json& j, const SourcePlace& at) {
   return static_cast<float>(v);
 }
 
+void CheckRange(double value, const NumberRange& range, const SourcePlace& at) {
+  const bool low = range.aboveMin ? !(value > range.min) : !(value >= range.min);
+  if (low || !(value <= range.max)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "must be %s %g and at most %g, found %g",
+                  range.aboveMin ? "above" : "at least", range.min, range.max, value);
+    Fail(at, text);
+  }
+}
+
 std::string ReadString(const Json& j, const SourcePlace& at) {
   if (!j.is_string()) Fail(at, std::string("expected a string, found ") + KindOf(j));
   return j.get<std::string>();
