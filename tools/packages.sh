@@ -6,6 +6,7 @@ LASHLINE_PACKAGES=(
   libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libglfw3-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
+  clang libfuzzer-14-dev libclang-rt-14-dev
 )
 
 ensure_packages() {
