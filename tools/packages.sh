@@ -7,6 +7,7 @@ LASHLINE_PACKAGES=(
   libglfw3-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   xvfb xauth
   emscripten chromium fonttools nodejs
+  clang libfuzzer-14-dev libclang-rt-14-dev
 )
 
 ensure_packages() {

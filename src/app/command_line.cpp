@@ -19,7 +19,9 @@ bool ParseSeconds(const std::string& text, float& out) {
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
-  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value)) return false;
+  // Beyond a float the conversion is undefined.
+  if (errno != 0 || end != text.c_str() + text.size() || !(std::fabs(value) <= 3.4e38))
+    return false;
   out = static_cast<float>(value);
   return true;
 }
@@ -54,6 +56,8 @@ std::string Usage() {
          "  --screenshot-every K DIR   headless: a PNG every K frames, DIR/frame_NNNNNN.png\n"
          "  --size WxH          size of the pictures and the window (default 540x960)\n"
          "  --touches FILE      headless: play the scripted touches in FILE (JSON; see README)\n"
+         "  --record FILE       write the session's touches to FILE as a touch script, so\n"
+         "                      --touches FILE plays the same session again\n"
          "  --bot               the game plays itself, through touches like a player's\n"
          "  --levels N          with --bot: play N stages in a row, one line per stage; exit 0\n"
          "                      only if every one was won (runs until then; no --frames)\n"
@@ -83,7 +87,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     const bool takesValue = name == "--touches" || name == "--levels" || name == "--frames" ||
                             name == "--frame-time" || name == "--settings" || name == "--assets" ||
                             name == "--level" || name == "--trace" || name == "--screenshot" ||
-                            name == "--screenshot-every" || name == "--size";
+                            name == "--record" || name == "--screenshot-every" || name == "--size";
     if (!takesValue) {
       if (inlineValue) {
         result.error = "option " + name + " takes no value";
@@ -166,6 +170,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       o.level = value;
     } else if (name == "--screenshot") {
       o.screenshotFile = value;
+    } else if (name == "--record") {
+      o.recordFile = value;
     } else {
       o.traceFile = value;
     }

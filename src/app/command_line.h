@@ -23,6 +23,7 @@ struct CommandLine {
   std::optional<std::string> assetsDir;
   std::optional<std::string> level;  // an ELevels member name; checked once types are registered
   std::optional<std::string> traceFile;
+  std::optional<std::string> recordFile;   // --record: the session's touches as a touch script
   std::optional<std::string> touchesFile;  // --touches: scripted touches, read before the start
   bool bot = false;                        // --bot: the game plays itself through touches
   std::optional<int> levels;               // --levels N: stages to play (needs --bot)

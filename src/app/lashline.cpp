@@ -116,7 +116,8 @@ int PlayStages(engine::Scene& scene, const StageRunner& runner, const CommandLin
 /// The settings file, or in the browser the page's local storage (a
 /// headless run there, the benchmark say, keeps its settings in memory so
 /// it never touches the player's progress).
-std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const CommandLine& options) {
+std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const CommandLine& options,
+                                              const std::filesystem::path& settingsPath) {
 #if defined(__EMSCRIPTEN__)
   if (!options.settingsFile) {
     if (options.headless) return std::make_unique<engine::Settings>(scene);
@@ -124,11 +125,46 @@ std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const Comma
         scene, std::make_unique<engine::LocalStorageSettingsStore>(engine::MakeLocalStorage()));
   }
 #endif
-  const std::filesystem::path settingsPath = options.settingsFile
-                                                 ? std::filesystem::path(*options.settingsFile)
-                                                 : engine::DefaultSettingsPath();
   return std::make_unique<engine::Settings>(
       scene, std::make_unique<engine::FileSettingsStore>(settingsPath));
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && ca == cb;
+}
+
+/// Why an output of the run would write over one of its inputs before it is
+/// read; empty when none does.
+std::string OutputOverInput(const CommandLine& options, const std::filesystem::path& settings) {
+  std::vector<std::pair<std::string, std::filesystem::path>> inputs = {
+      {"the settings file", settings}};
+  if (options.touchesFile) inputs.push_back({"the --touches file", *options.touchesFile});
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (options.traceFile) outputs.push_back({"--trace", *options.traceFile});
+  if (options.screenshotFile) outputs.push_back({"--screenshot", *options.screenshotFile});
+  if (options.recordFile) outputs.push_back({"--record", *options.recordFile});
+  for (const auto& [option, output] : outputs) {
+    for (const auto& [what, input] : inputs) {
+      if (SameFile(output, input))
+        return option + " '" + output + "' is " + what + "; it would be overwritten";
+    }
+  }
+  if (options.screenshotDir) {
+    for (const auto& [what, input] : inputs) {
+      const bool inside =
+          input.filename().string().starts_with("frame_") &&
+          SameFile(input.parent_path().empty() ? "." : input.parent_path(), *options.screenshotDir);
+      if (SameFile(*options.screenshotDir, input) || inside)
+        return "--screenshot-every folder '" + *options.screenshotDir + "' holds " + what +
+               "; it would be overwritten";
+    }
+  }
+  return {};
 }
 
 // The members of ELevels that name a level template: None and End are
@@ -176,6 +212,13 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
     err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
            "--screenshot and --screenshot-every\n";
+    return kBadStart;
+  }
+  const std::filesystem::path settingsPath = options.settingsFile
+                                                 ? std::filesystem::path(*options.settingsFile)
+                                                 : engine::DefaultSettingsPath();
+  if (std::string clash = OutputOverInput(options, settingsPath); !clash.empty()) {
+    err << "lashline: " << clash << "\n";
     return kBadStart;
   }
   auto session = std::make_unique<Session>();
@@ -228,7 +271,7 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (traceFile.is_open()) trace = std::make_unique<TraceWriter>(scene, traceFile);
   if (traceToOut) trace = std::make_unique<TraceWriter>(scene, out);
 
-  engine::Settings& settings = scene.SetModule(MakeSettings(scene, options));
+  engine::Settings& settings = scene.SetModule(MakeSettings(scene, options, settingsPath));
   if (trace) trace->WatchSettings(settings);
 
   engine::Resources& resources = scene.Module<engine::Resources>();
@@ -244,6 +287,8 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   // Before the start-up, so the touch tracker is made for the script's screen;
   // the script's frame 0 is the first frame.
   if (touches) scene.Module<engine::Input>().Play(*touches);
+  std::unique_ptr<engine::TouchRecorder> recorder;
+  if (options.recordFile) recorder = std::make_unique<engine::TouchRecorder>(scene);
 
   std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
   if (!startScene) {
@@ -285,11 +330,29 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   scene.Awaken(*root);
 
-  if (options.levels) return PlayStages(scene, *runner, options, out);
   if (host.name() == "web") {
     // The browser calls the frames from now on, after this returns; the
     // session is the page's for as long as the page is open.
     return session.release()->host->Run(scene);
   }
-  return host.Run(scene);
+  int status = options.levels ? PlayStages(scene, *runner, options, out) : host.Run(scene);
+  trace.reset();
+  if (recorder) {
+    std::ofstream record(*options.recordFile, std::ios::binary | std::ios::trunc);
+    record << recorder->ScriptText();
+    record.close();
+    if (!record) {
+      err << "lashline: the touches could not be written to '" << *options.recordFile << "'\n";
+      status = std::max(status, 1);
+    }
+  }
+  if (traceFile.is_open()) {
+    traceFile.close();
+    if (traceFile.fail()) {
+      err << "lashline: the trace file '" << *options.traceFile
+          << "' could not be written in full\n";
+      status = std::max(status, 1);
+    }
+  }
+  return status;
 }

@@ -24,9 +24,9 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
       "ERopeWrapDirection",
       {{"None", -1}, {"Up", 0}, {"Down", 1}, {"Left", 2}, {"Right", 3}, {"End", 4}});
   registry.Plain<ConfigCharacter>("ConfigCharacter")
-      .Field("maxSpeed", &ConfigCharacter::maxSpeed)
-      .Field("slideDelay", &ConfigCharacter::slideDelay)
-      .Field("mass", &ConfigCharacter::mass);
+      .Field("maxSpeed", &ConfigCharacter::maxSpeed, {0, 1000, true})
+      .Field("slideDelay", &ConfigCharacter::slideDelay, {0, 60})
+      .Field("mass", &ConfigCharacter::mass, {0, 1e6, true});
 
   // Template fields only; the rest is set by code. The methods are what
   // animation events may call.

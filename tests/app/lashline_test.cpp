@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -113,6 +114,54 @@ TEST_F(RunTest, ABadStartIsExitTwoWithAMessage) {
   }
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out.str().find("--frame-time"), std::string::npos);
+}
+
+TEST_F(RunTest, AnOutputThatIsAnInputIsRefusedBeforeTheGameStarts) {
+  const std::string settings = P("s.json"), touches = P("touches.json");
+  const std::string settingsText = R"({"level": 3})";
+  const std::string touchesText = R"({"events": [{"frame": 2, "swipe": "up"}]})";
+  fs::create_directories(dir / "shots");
+  const std::string inShots = P("shots/frame_000010.png");
+  struct Case {
+    std::vector<std::string> extra;
+    const char* mentions;
+  };
+  const std::vector<Case> cases = {
+      {{"--trace", settings}, "--trace"},
+      {{"--trace", (dir / "." / "s.json").string()}, "is the settings file"},
+      {{"--screenshot", touches}, "is the --touches file"},
+      {{"--record", touches}, "--record"},
+      {{"--screenshot-every", "5", settings}, "holds the settings file"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(settings) << settingsText;
+    std::ofstream(touches) << touchesText;
+    std::vector<std::string> args = {"--headless", "--frames",  "20",   "--settings",
+                                     settings,     "--touches", touches};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(Run(args), 2) << c.mentions;
+    EXPECT_NE(err.str().find(c.mentions), std::string::npos) << err.str();
+    std::ifstream s(settings), t(touches);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(s), {}), settingsText) << c.mentions;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(t), {}), touchesText) << c.mentions;
+  }
+  // A picture sequence in the folder that holds a script named like one of its pictures.
+  std::ofstream(inShots) << touchesText;
+  EXPECT_EQ(Run({"--headless", "--frames", "20", "--settings", settings, "--touches", inShots,
+                 "--screenshot-every", "5", P("shots")}),
+            2);
+  EXPECT_NE(err.str().find("holds the --touches file"), std::string::npos) << err.str();
+}
+
+TEST_F(RunTest, ATraceThatCannotBeWrittenIsExitOne) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(Run({"--headless", "--frames", "5", "--settings", P("s.json"), "--trace", "/dev/full"}),
+            1);
+  EXPECT_NE(err.str().find("could not be written"), std::string::npos) << err.str();
+  EXPECT_EQ(Run({"--headless", "--frames", "5", "--settings", P("s.json"), "--bot", "--record",
+                 "/dev/full"}),
+            1);
+  EXPECT_NE(err.str().find("touches could not be written"), std::string::npos) << err.str();
 }
 
 TEST_F(RunTest, WithoutADisplayTheWindowSaysHowToPlayHeadless) {

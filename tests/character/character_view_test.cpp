@@ -549,6 +549,30 @@ TEST(CharacterLoad, InitSetsTheDriveAndTheAnimationSpeedFromTheConfiguration) {
   EXPECT_FALSE(c.moveComponent->enabled());
 }
 
+TEST(CharacterLoad, ATuningOutOfRangeIsRefusedAtLoadNamingTheField) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"type": "ConfigCharacter", "maxSpeed": 0})", "at /maxSpeed: must be above 0"},
+      {R"({"type": "ConfigCharacter", "maxSpeed": -9})", "at /maxSpeed: must be above 0"},
+      {R"({"type": "ConfigCharacter", "maxSpeed": 1e39})", "at /maxSpeed: the number is too large"},
+      {R"({"type": "ConfigCharacter", "mass": 0})", "at /mass: must be above 0"},
+      {R"({"type": "ConfigCharacter", "slideDelay": -1})", "at /slideDelay: must be at least 0"},
+  };
+  for (const Case& c : cases) {
+    game_test::TempAssets assets;
+    assets.Write("Configs/Bad", c.text);
+    game_test::TestGame game(assets.root());
+    game.scene.log().SetEchoToStderr(false);
+    EXPECT_EQ(game.scene.Module<engine::Resources>().LoadAsset<ConfigCharacter>("Configs/Bad"),
+              nullptr)
+        << c.text;
+    EXPECT_EQ(game.log.Errors(std::string("Configs/Bad.json ") + c.error), 1) << c.text;
+  }
+}
+
 TEST(CharacterLoad, AMissingConfigurationStopsTheLoadBeforeConfiguring) {
   game_test::TempAssets assets;
   std::filesystem::copy(

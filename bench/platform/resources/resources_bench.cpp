@@ -123,4 +123,40 @@ void BM_LoadTemplateUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTemplateUncached);
 
+// A wide level: N plain children under the root, each with a component
+// that refers to another child by name. A lookup per reference that scans
+// the children makes this quadratic in N; the time per object should stay
+// flat as N grows.
+void BM_InstantiateWideLevel(benchmark::State& state) {
+  Fixture f;
+  const int n = static_cast<int>(state.range(0));
+  std::string children;
+  for (int i = 0; i < n; ++i) {
+    const std::string other = "C" + std::to_string((i * 7919) % n);
+    children += (i ? "," : "") + std::string(R"({ "name": "C)") + std::to_string(i) +
+                R"(", "components": [ { "type": "Link", "to": ")" + other + R"(", "body": ")" +
+                other + R"(" }, { "type": "Body" } ] })";
+  }
+  std::ofstream(f.root / "Prefabs/Bench/Wide.json") << R"({ "children": [ )" + children + " ] }";
+  auto wide = f.resources.LoadTemplate("Prefabs/Bench/Wide");
+  if (!wide) {
+    state.SkipWithError("the wide template did not load");
+    return;
+  }
+  for (auto _ : state) {
+    GameObject* instance = f.resources.Instantiate(*wide, nullptr);
+    benchmark::DoNotOptimize(instance);
+    state.PauseTiming();
+    if (!instance) {
+      state.SkipWithError("instantiation failed");
+      break;
+    }
+    f.scene.Destroy(*instance);
+    f.scene.FlushDestroyed();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_InstantiateWideLevel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -96,7 +96,8 @@ class TouchScript {
     TouchReport report;
   };
   /// Reads and checks `path`. Throws ReadError ("<file> at <json path>:
-  /// <what>", or "<file>: <what>" for an unreadable file or bad JSON).
+  /// <what>", or "<file>: <what>" for an unreadable file, a file larger
+  /// than kMaxFileBytes or bad JSON).
   static TouchScript Load(const std::string& path);
   /// The same for text in memory; `fileName` is used in messages.
   static TouchScript Parse(std::string_view text, const std::string& fileName);
@@ -109,6 +110,9 @@ class TouchScript {
 
   /// Largest frame number a script may use.
   static constexpr int64_t kMaxFrame = 1'000'000'000;
+  /// Largest script file: hours of recorded play, yet its parsed form stays
+  /// within a few hundred megabytes.
+  static constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
 
  private:
   Screen screen_;
@@ -214,6 +218,36 @@ class Input : public Object {
   std::vector<Finger> down_;                            // landing order
   std::map<int64_t, std::vector<TouchReport>> queued_;  // by poll number
   int64_t pollCount_ = 0;
+};
+
+/// Writes down every touch the game is given, as a touch script: played
+/// with TouchScript (--touches), the recording gives the game the same
+/// touches in the same frames, so a session of any host or source (window,
+/// bot, script) can be replayed exactly. Listens on the scene's Input phase
+/// just after the poll; frame 0 is the first poll after construction, so make
+/// it where a script would be played (before the start-up). The screen is the
+/// one of the first recorded frame. A finger that is down and has nothing new
+/// to say is left out, as scripts allow.
+class TouchRecorder {
+ public:
+  explicit TouchRecorder(Scene& scene);
+  ~TouchRecorder();
+  TouchRecorder(const TouchRecorder&) = delete;
+  TouchRecorder& operator=(const TouchRecorder&) = delete;
+
+  /// The recording so far in the touch-script format, one event per line.
+  std::string ScriptText() const;
+
+ private:
+  struct Frame {
+    int64_t frame;
+    std::vector<Touch> touches;
+  };
+  Scene& scene_;
+  int hookId_ = 0;
+  int64_t firstPoll_ = 0;
+  std::optional<Screen> screen_;
+  std::vector<Frame> frames_;
 };
 
 }  // namespace engine

@@ -18,6 +18,7 @@
 
 #include "platform/input/input.h"
 #include "platform/input/touch_queue.h"
+#include "platform/json/json_text.h"
 #include "platform/reflect/reflect.h"
 
 namespace engine {
@@ -68,9 +69,10 @@ int64_t Integer(const Json& j, const SourcePlace& at, int64_t min, int64_t max) 
 
 float Number(const Json& j, const SourcePlace& at) {
   if (!j.is_number()) Fail(at, "expected a number, found " + Kind(j));
-  const float v = static_cast<float>(j.get<double>());
-  if (!std::isfinite(v)) Fail(at, "the number is too large");
-  return v;
+  const double v = j.get<double>();
+  // Checked before the conversion, which is undefined beyond a float.
+  if (!(std::fabs(v) <= std::numeric_limits<float>::max())) Fail(at, "the number is too large");
+  return static_cast<float>(v);
 }
 
 Screen ReadScreen(const Json& j, const SourcePlace& at) {
@@ -165,30 +167,16 @@ class FingerStory {
   std::map<int32_t, int64_t> landedAt_;
 };
 
-std::string LineAndColumn(std::string_view text, size_t byte) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 }  // namespace
 
 TouchScript TouchScript::Parse(std::string_view text, const std::string& fileName) {
   const SourcePlace root{fileName, ""};
-  Json doc;
-  try {
-    doc = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // nlohmann's byte is one past the offending character.
-    Fail(root, "not valid JSON at " + LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0));
+  std::variant<Json, JsonTextError> parsed = ParseJsonText(text, JsonTextOptions{});
+  if (const JsonTextError* e = std::get_if<JsonTextError>(&parsed)) {
+    Fail(root, "not valid JSON at line " + std::to_string(e->line) + ", column " +
+                   std::to_string(e->column) + " (" + e->message + ")");
   }
+  const Json& doc = std::get<Json>(parsed);
   if (!doc.is_object())
     Fail(root, "expected an object {\"screen\", \"events\"}, found " + Kind(doc));
   OnlyKeys(doc, root, {"screen", "events"});
@@ -258,10 +246,16 @@ TouchScript TouchScript::Load(const std::string& path) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail({path, ""}, "cannot open the file");
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  char buffer[64 * 1024];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes)
+      Fail({path, ""}, "larger than " + std::to_string(kMaxFileBytes) + " bytes");
+  }
   if (in.bad()) Fail({path, ""}, "cannot read the file");
-  return Parse(text.str(), path);
+  return Parse(text, path);
 }
 
 }  // namespace engine

@@ -156,7 +156,21 @@ float ReadNumber(const Json& j, const SourcePlace& at) {
   if (!j.is_number()) Fail(at, std::string("expected a number, found ") + KindOf(j));
   double v = j.get<double>();
   if (!std::isfinite(v)) Fail(at, "expected a finite number");
+  // Beyond a float the conversion is undefined, and an infinite field would
+  // fail every frame instead of once here.
+  if (std::fabs(v) > std::numeric_limits<float>::max())
+    Fail(at, "the number is too large for a float (" + j.dump() + ")");
   return static_cast<float>(v);
+}
+
+void CheckRange(double value, const NumberRange& range, const SourcePlace& at) {
+  const bool low = range.aboveMin ? !(value > range.min) : !(value >= range.min);
+  if (low || !(value <= range.max)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "must be %s %g and at most %g, found %g",
+                  range.aboveMin ? "above" : "at least", range.min, range.max, value);
+    Fail(at, text);
+  }
 }
 
 std::string ReadString(const Json& j, const SourcePlace& at) {

@@ -184,10 +184,36 @@ class TypeRegistry {
   std::vector<std::unique_ptr<EnumInfo>> enums_;
 };
 
+/// The values a number field may take; a value outside is a ReadError
+/// naming the field, at load.
+struct NumberRange {
+  double min = 0, max = 0;
+  bool aboveMin = false;  // min itself is out (a speed of 0, say)
+};
+
+namespace reflect_detail {
+void CheckRange(double value, const NumberRange& range, const SourcePlace& at);
+}
+
 template <class T>
 class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(&info) {}
+
+  /// A number data member that must lie in `range`.
+  template <class F, class C>
+  TypeBuilder& Field(std::string name, F C::*member, NumberRange range) {
+    static_assert(std::is_base_of_v<C, T> && std::is_arithmetic_v<F>);
+    info_->fields.push_back(
+        {std::move(name),
+         [member, range](void* self, const Json& json, ReadContext& ctx, const SourcePlace& at) {
+           F value{};
+           FieldCodec<F>::Read(json, value, ctx, at);
+           reflect_detail::CheckRange(value, range, at);
+           static_cast<T*>(self)->*member = value;
+         }});
+    return *this;
+  }
 
   /// A data member (of T or a base of T).
   template <class F, class C>

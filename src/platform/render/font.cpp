@@ -3,10 +3,16 @@
 // drawn from one texture and measured without GL.
 //
 // stb_truetype trusts the file it is given, so before handing it over we
-// check the table directory, the glyph location table and the character
-// map headers against the file's size: a truncated or damaged file is
-// refused with a message instead of being read out of bounds. Glyph
-// outlines themselves are not checked; the font we ship is a known file.
+// check the table directory, the glyph location table, the character map
+// and kerning headers against the file's size, and then every outline we
+// bake the way stb_truetype will read it: points and flags inside the
+// glyph's bytes, contours in order, composite glyphs at most kMaxGlyphDepth
+// deep without cycles, coordinates that stay within a short after a
+// component's transform (stb converts them to short), at most
+// kMaxGlyphVertices points per glyph and a bounded amount of distance-field
+// work for the whole font. A font that fails is refused with a message
+// instead of being read out of bounds, recursing for ever or stalling the
+// start; a font is outside data like any other.
 //
 // Distances are stored with 128 on the outline and fall to 0 at
 // spreadPixels outside it (255 that far inside), so the shader's edge is
@@ -44,18 +50,30 @@ uint32_t U32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+constexpr int kMaxGlyphDepth = 8;              // composite glyphs inside composite glyphs
+constexpr int64_t kMaxGlyphVertices = 20'000;  // outline points of one baked glyph
+constexpr int64_t kMaxFieldWork =
+    60'000'000;  // pixels x outline points, all glyphs (DejaVu Sans Bold: 9 M)
+
 struct TableSpan {
   uint32_t offset = 0, length = 0;
 };
 
+struct TableLayout {
+  TableSpan glyf, loca;
+  int locFormat = 0;
+  uint32_t numGlyphs = 0;
+};
+
 // Returns an empty string when the file's structure is sound, else the fault.
-std::string CheckStructure(const std::vector<uint8_t>& f) {
+std::string CheckStructure(const std::vector<uint8_t>& f, TableLayout& layout) {
   const size_t size = f.size();
   if (size < 12) return "file too short for a font header";
   const uint32_t tag = U32(f.data());
   if (tag == 0x74746366) return "font collections (.ttc) are not supported";
   const bool trueType = tag == 0x00010000 || tag == 0x74727565;
-  if (!trueType && tag != 0x4F54544F) return "not a TrueType or OpenType font";
+  if (tag == 0x4F54544F) return "CFF outlines (.otf) are not supported; use a TrueType font";
+  if (!trueType) return "not a TrueType or OpenType font";
   const uint32_t numTables = U16(f.data() + 4);
   if (numTables == 0 || 12 + 16ull * numTables > size) return "table directory runs past the end";
   std::map<std::string, TableSpan> tables;
@@ -64,15 +82,10 @@ std::string CheckStructure(const std::vector<uint8_t>& f) {
     TableSpan span{U32(rec + 8), U32(rec + 12)};
     std::string name(reinterpret_cast<const char*>(rec), 4);
     if (uint64_t(span.offset) + span.length > size) return "table '" + name + "' runs past the end";
-    tables[name] = span;
+    tables.emplace(name, span);  // the first of two, as stb_truetype takes it
   }
-  std::vector<std::string> required = {"cmap", "head", "hhea", "hmtx", "maxp"};
-  if (trueType) {
-    required.push_back("loca");
-    required.push_back("glyf");
-  } else {
-    required.push_back("CFF ");
-  }
+  const std::vector<std::string> required = {"cmap", "head", "hhea", "hmtx",
+                                             "maxp", "loca", "glyf"};
   for (const auto& name : required) {
     if (!tables.count(name)) return "table '" + name + "' is missing";
   }
@@ -80,6 +93,9 @@ std::string CheckStructure(const std::vector<uint8_t>& f) {
   if (head.length < 54 || hhea.length < 36 || maxp.length < 6) return "a header table is too short";
   const uint32_t numGlyphs = U16(f.data() + maxp.offset + 4);
   if (numGlyphs == 0) return "the font has no glyphs";
+  const int ascender = static_cast<int16_t>(U16(f.data() + hhea.offset + 4));
+  const int descender = static_cast<int16_t>(U16(f.data() + hhea.offset + 6));
+  if (ascender - descender <= 0) return "table 'hhea' has no height (ascender <= descender)";
   const uint32_t numHMetrics = U16(f.data() + hhea.offset + 34);
   if (numHMetrics == 0 || numHMetrics > numGlyphs ||
       tables["hmtx"].length < 4ull * numHMetrics + 2ull * (numGlyphs - numHMetrics)) {
@@ -97,7 +113,12 @@ std::string CheckStructure(const std::vector<uint8_t>& f) {
     const uint64_t length = format >= 8 ? U32(sub + 4) : U16(sub + 2);
     if (at + length > cmap.length) return "a 'cmap' subtable runs past its end";
   }
-  if (trueType) {
+  if (auto kern = tables.find("kern"); kern != tables.end()) {
+    const TableSpan k = kern->second;
+    if (k.length < 18 || 18ull + 6ull * U16(f.data() + k.offset + 10) > k.length)
+      return "table 'kern' runs past its end";
+  }
+  {
     const int locFormat = static_cast<int16_t>(U16(f.data() + head.offset + 50));
     if (locFormat != 0 && locFormat != 1) return "table 'head' has an unknown location format";
     const TableSpan loca = tables["loca"], glyf = tables["glyf"];
@@ -112,9 +133,179 @@ std::string CheckStructure(const std::vector<uint8_t>& f) {
       if (g > 0 && at - previous > 0 && at - previous < 10) return "a glyph is too short";
       previous = at;
     }
+    layout = {glyf, loca, locFormat, numGlyphs};
   }
   return {};
 }
+
+// Reads the 'glyf' outlines as stb_truetype does and refuses what would
+// make it read past a glyph, recurse without end or overflow a short.
+class OutlineCheck {
+ public:
+  OutlineCheck(const std::vector<uint8_t>& f, const TableSpan& glyf, const TableSpan& loca,
+               int locFormat, uint32_t numGlyphs)
+      : f_(f), glyf_(glyf), loca_(loca), locFormat_(locFormat), numGlyphs_(numGlyphs) {}
+
+  struct Extent {
+    int32_t maxAbs = 0;    // largest |coordinate| of the outline's points
+    int64_t vertices = 0;  // what stb allocates for it
+  };
+
+  // Empty when glyph `g` can be handed to stb_truetype.
+  std::string Check(uint32_t g, Extent& out) { return Visit(g, 0, out); }
+
+ private:
+  enum class State { Unseen, Visiting, Done };
+  struct Known {
+    State state = State::Unseen;
+    Extent extent;
+  };
+
+  uint32_t LocaAt(uint32_t g) const {
+    const uint8_t* p = f_.data() + loca_.offset + g * (locFormat_ ? 4 : 2);
+    return locFormat_ ? U32(p) : U16(p) * 2;
+  }
+
+  std::string Visit(uint32_t g, int depth, Extent& out) {
+    if (g >= numGlyphs_)
+      return "a composite glyph names glyph " + std::to_string(g) + ", past the glyph count";
+    Known& known = known_[g];
+    if (known.state == State::Done) {
+      out = known.extent;
+      return {};
+    }
+    if (known.state == State::Visiting) return "a composite glyph includes itself";
+    if (depth > kMaxGlyphDepth)
+      return "composite glyphs nested deeper than " + std::to_string(kMaxGlyphDepth);
+    known.state = State::Visiting;
+    const uint32_t start = LocaAt(g), end = LocaAt(g + 1);  // checked against 'glyf' already
+    Extent extent;
+    std::string why;
+    if (end > start) {
+      const uint8_t* p = f_.data() + glyf_.offset + start;
+      const size_t length = end - start;
+      const int contours = static_cast<int16_t>(U16(p));
+      why =
+          contours >= 0 ? Simple(p, length, contours, extent) : Composite(p, length, depth, extent);
+    }
+    if (!why.empty()) return "glyph " + std::to_string(g) + ": " + why;
+    if (extent.vertices > kMaxGlyphVertices)
+      return "glyph " + std::to_string(g) + " has more than " + std::to_string(kMaxGlyphVertices) +
+             " outline points";
+    known_[g] = {State::Done, extent};
+    out = extent;
+    return {};
+  }
+
+  static std::string Simple(const uint8_t* p, size_t length, int contours, Extent& out) {
+    if (contours == 0) return {};
+    size_t at = 10;
+    if (at + 2ull * contours + 2 > length) return "its contour list runs past its end";
+    int previousEnd = -1;
+    for (int c = 0; c < contours; ++c) {
+      const int endPoint = static_cast<int>(U16(p + at + 2 * c));
+      if (endPoint <= previousEnd) return "its contours are out of order";
+      previousEnd = endPoint;
+    }
+    const int points = previousEnd + 1;
+    at += 2ull * contours;
+    at += 2 + U16(p + at);  // instructions
+    if (at > length) return "its instructions run past its end";
+    std::vector<uint8_t> flags(static_cast<size_t>(points));
+    for (int i = 0; i < points;) {
+      if (at >= length) return "its flags run past its end";
+      const uint8_t flag = p[at++];
+      int repeat = 0;
+      if (flag & 8) {
+        if (at >= length) return "its flags run past its end";
+        repeat = p[at++];
+      }
+      for (int k = 0; k <= repeat && i < points; ++k) flags[static_cast<size_t>(i++)] = flag;
+    }
+    // x with bits 2 (a byte) and 16 (its sign, or "same" without bit 2), then y with 4 and 32.
+    if (points + 2ll * contours > kMaxGlyphVertices)
+      return "more than " + std::to_string(kMaxGlyphVertices) + " outline points";
+    int32_t maxAbs = 0;
+    for (const auto& [shortBit, sameBit] : {std::pair{2, 16}, std::pair{4, 32}}) {
+      int32_t v = 0;  // no overflow: at most kMaxGlyphVertices steps of a short
+      for (int i = 0; i < points; ++i) {
+        const uint8_t flag = flags[static_cast<size_t>(i)];
+        if (flag & shortBit) {
+          if (at + 1 > length) return "its coordinates run past its end";
+          v += (flag & sameBit) ? p[at] : -int32_t(p[at]);
+          at += 1;
+        } else if (!(flag & sameBit)) {
+          if (at + 2 > length) return "its coordinates run past its end";
+          v += static_cast<int16_t>(U16(p + at));
+          at += 2;
+        }
+        const int16_t kept = static_cast<int16_t>(v);  // stb keeps each point as a short
+        maxAbs = std::max(maxAbs, std::abs(int32_t(kept)));
+      }
+    }
+    // A last contour of one control point makes stb look at the point after it.
+    const int lastStart = contours > 1 ? static_cast<int>(U16(p + 10 + 2 * (contours - 2))) + 1 : 0;
+    if (lastStart == points - 1 && !(flags.back() & 1))
+      return "its last contour is a lone control point";
+    out.maxAbs = maxAbs;
+    out.vertices = points + 2ll * contours;
+    return {};
+  }
+
+  std::string Composite(const uint8_t* p, size_t length, int depth, Extent& out) {
+    size_t at = 10;
+    for (bool more = true; more;) {
+      if (at + 4 > length) return "its components run past its end";
+      const uint32_t flags = U16(p + at), child = U16(p + at + 2);
+      at += 4;
+      if (!(flags & 2)) return "a component placed by matching points is not supported";
+      float mtx[6] = {1, 0, 0, 1, 0, 0};
+      const size_t args = (flags & 1) ? 4 : 2;
+      const size_t transform = (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
+      if (at + args + transform > length) return "its components run past its end";
+      if (flags & 1) {
+        mtx[4] = static_cast<int16_t>(U16(p + at));
+        mtx[5] = static_cast<int16_t>(U16(p + at + 2));
+      } else {
+        mtx[4] = static_cast<int8_t>(p[at]);
+        mtx[5] = static_cast<int8_t>(p[at + 1]);
+      }
+      at += args;
+      const auto f2dot14 = [&](size_t k) {
+        return static_cast<int16_t>(U16(p + at + 2 * k)) / 16384.0f;
+      };
+      if (flags & 8) {
+        mtx[0] = mtx[3] = f2dot14(0);
+      } else if (flags & 0x40) {
+        mtx[0] = f2dot14(0);
+        mtx[3] = f2dot14(1);
+      } else if (flags & 0x80) {
+        for (int k = 0; k < 4; ++k) mtx[k] = f2dot14(static_cast<size_t>(k));
+      }
+      at += transform;
+      Extent inner;
+      if (std::string why = Visit(child, depth + 1, inner); !why.empty()) return why;
+      // stb scales by the column lengths and converts the result to a short.
+      const double m = std::sqrt(double(mtx[0]) * mtx[0] + double(mtx[1]) * mtx[1]);
+      const double n = std::sqrt(double(mtx[2]) * mtx[2] + double(mtx[3]) * mtx[3]);
+      const double a = inner.maxAbs;
+      const double x = m * (std::fabs(mtx[0]) * a + std::fabs(mtx[2]) * a + std::fabs(mtx[4]));
+      const double y = n * (std::fabs(mtx[1]) * a + std::fabs(mtx[3]) * a + std::fabs(mtx[5]));
+      if (x > 32767 || y > 32767) return "a component is placed outside the coordinate range";
+      out.maxAbs = std::max<int32_t>(out.maxAbs, static_cast<int32_t>(std::ceil(std::max(x, y))));
+      out.vertices += inner.vertices;
+      if (out.vertices > kMaxGlyphVertices) return "its components have too many points";
+      more = flags & 0x20;
+    }
+    return {};
+  }
+
+  const std::vector<uint8_t>& f_;
+  TableSpan glyf_, loca_;
+  int locFormat_;
+  uint32_t numGlyphs_;
+  std::map<uint32_t, Known> known_;
+};
 
 struct Glyph {
   bool baked = false;
@@ -214,7 +405,9 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
   if (!in.read(reinterpret_cast<char*>(data->file.data()), length)) {
     return fail("cannot read the file");
   }
-  if (std::string why = CheckStructure(data->file); !why.empty()) return fail(why);
+  TableLayout layout;
+  if (std::string why = CheckStructure(data->file, layout); !why.empty()) return fail(why);
+  OutlineCheck outlines(data->file, layout.glyf, layout.loca, layout.locFormat, layout.numGlyphs);
   stbtt_fontinfo& info = data->info;
   if (!stbtt_InitFont(&info, data->file.data(), 0)) return fail("not a font that can be read");
   if (stbtt_FindGlyphIndex(&info, 'A') == 0) return fail("has no Latin letters");
@@ -235,6 +428,7 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
   std::vector<Bitmap> bitmaps;
   const int spread = settings.spreadPixels;
   const float distanceScale = 128.0f / spread;  // distance value per atlas pixel
+  int64_t fieldWork = 0;
   for (uint32_t cp = 32; cp < 256; ++cp) {
     if (cp >= 127 && cp < 160) continue;
     const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
@@ -244,6 +438,21 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
     stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
     g.baked = true;
     g.advance = advance * scale;
+    OutlineCheck::Extent extent;
+    if (std::string why = outlines.Check(static_cast<uint32_t>(index), extent); !why.empty())
+      return fail(why);
+    // The distance field costs every pixel of the box times every outline
+    // point, and the box comes from the glyph's header, not its points.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
+    const int64_t boxWidth = int64_t(x1) - x0 + 2 * spread,
+                  boxHeight = int64_t(y1) - y0 + 2 * spread;
+    if (extent.vertices == 0 || x1 <= x0 || y1 <= y0 || boxWidth > kAtlasWidth ||
+        boxHeight > kAtlasWidth) {
+      continue;  // nothing to draw, or too big for the atlas: advances only
+    }
+    fieldWork += boxWidth * boxHeight * extent.vertices;
+    if (fieldWork > kMaxFieldWork) return fail("its outlines take too long to draw");
     Bitmap b{cp};
     int xoff = 0, yoff = 0;
     b.pixels = stbtt_GetGlyphSDF(&info, scale, index, spread, 128, distanceScale, &b.width,
@@ -304,6 +513,14 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
       }
     }
   }
+  return std::unique_ptr<Font>(new Font(std::move(data)));
+}
+
+std::unique_ptr<Font> Font::Blank() {
+  auto data = std::make_unique<Data>();
+  data->kerning.assign(kKernSpan * kKernSpan, 0);
+  data->atlasWidth = data->atlasHeight = 4;
+  data->atlas.assign(16, 0);
   return std::unique_ptr<Font>(new Font(std::move(data)));
 }
 

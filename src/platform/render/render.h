@@ -235,6 +235,8 @@ class Font {
   /// malformed file gives nullptr and `error` naming the file and the fault.
   static std::unique_ptr<Font> Load(const std::string& path, std::string& error,
                                     const FontSettings& settings = {});
+  /// A font without glyphs: text takes no room and draws nothing.
+  static std::unique_ptr<Font> Blank();
   ~Font();
 
   /// Width of the widest line and height of all lines at `sizePixels`.
@@ -370,8 +372,9 @@ class Renderer {
   static constexpr int kHookOrder = 1000;
 
   /// Needs a current OpenGL ES 3.0 (or WebGL 2) context. Fails (nullptr and
-  /// `error`) without one, when a shader does not build, or when the font
-  /// cannot be read.
+  /// `error`) without one or when a shader does not build. A font that
+  /// cannot be used is no failure: the renderer draws without text, and its
+  /// first Render logs one error line naming the font and the fault.
   static std::unique_ptr<Renderer> Create(const RendererSettings& settings, std::string& error);
   ~Renderer();
   Renderer(const Renderer&) = delete;
@@ -402,6 +405,7 @@ class Renderer {
 
   std::unique_ptr<Gpu> gpu_;
   std::shared_ptr<const Font> font_;
+  std::string fontProblem_;  // logged at the first Render, then cleared
   RenderStats stats_;
   Scene* installedScene_ = nullptr;
   std::weak_ptr<const char> installedSceneLife_;

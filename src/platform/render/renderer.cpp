@@ -722,11 +722,13 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std
   const std::filesystem::path fontFile =
       settings.assetsRoot.empty() ? std::filesystem::path(settings.fontPath)
                                   : std::filesystem::path(settings.assetsRoot) / settings.fontPath;
-  std::shared_ptr<const Font> font = Font::Load(fontFile.string(), error, settings.font);
-  if (!font) return nullptr;
+  std::string fontProblem;
+  std::shared_ptr<const Font> font = Font::Load(fontFile.string(), fontProblem, settings.font);
+  if (!font) font = Font::Blank();
   while (glGetError() != GL_NO_ERROR) {
   }
   std::unique_ptr<Renderer> renderer(new Renderer());
+  renderer->fontProblem_ = std::move(fontProblem);
   renderer->font_ = std::move(font);
   renderer->gpu_ = std::make_unique<Gpu>();
   if (!renderer->gpu_->Build(*renderer->font_, error)) return nullptr;
@@ -735,6 +737,10 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std
 
 void Renderer::Render(Scene& scene, int viewportWidth, int viewportHeight) {
   stats_ = {};
+  if (!fontProblem_.empty()) {
+    scene.log().Error(fontProblem_ + "; drawing without text");
+    fontProblem_.clear();
+  }
   if (viewportWidth <= 0 || viewportHeight <= 0) return;
   Gpu& gpu = *gpu_;
   gpu.drawCalls = 0;

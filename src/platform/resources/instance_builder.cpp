@@ -16,6 +16,9 @@
 //
 // Assumes the template was merged by the same registry; if not (a template
 // shared between scenes) types and fields are looked up again by name.
+#include <string_view>
+#include <unordered_map>
+
 #include "platform/resources/template_data.h"
 
 namespace engine {
@@ -139,8 +142,26 @@ class Resources::InstanceBuilder final : public ReadContext {
       throw ReadError(place,
                       "reference path \"" + path + "\" is not \".\" or child names separated by /");
     }
-    Transform* found = from->transform().Find(path);
-    return found ? &found->gameObject() : nullptr;
+    // As Transform::Find (the first child of a name), through an index of
+    // each parent's children built on first use: a level may hold many
+    // thousands of children and references, and a scan per reference made
+    // the load quadratic.
+    Transform* node = &from->transform();
+    for (size_t start = 0; start <= path.size();) {
+      size_t slash = path.find('/', start);
+      if (slash == std::string::npos) slash = path.size();
+      const std::string_view name(path.data() + start, slash - start);
+      auto [index, made] = childIndex_.try_emplace(node);
+      if (made) {
+        for (Transform* child : node->children())
+          index->second.try_emplace(child->gameObject().name(), child);
+      }
+      auto child = index->second.find(name);
+      if (child == index->second.end()) return nullptr;
+      node = child->second;
+      start = slash + 1;
+    }
+    return &node->gameObject();
   }
 
   Resources& resources_;
@@ -151,6 +172,11 @@ class Resources::InstanceBuilder final : public ReadContext {
   std::vector<uint32_t> order_;       // node indices in creation order
   std::vector<Pending> pending_;
   uint32_t currentRoot_ = 0;
+  // Children by name for each parent a reference went through (the first
+  // child of a name wins). Names are the objects' own strings, unchanged
+  // while references resolve.
+  mutable std::unordered_map<const Transform*, std::unordered_map<std::string_view, Transform*>>
+      childIndex_;
 };
 
 GameObject* Resources::Instantiate(const Template& t, Transform* parent) {

@@ -145,7 +145,21 @@ void Scene::ReportFailure(std::string_view where, std::string_view what) {
   std::string line(where);
   line += ": ";
   line += what;
-  log_.Error(line);
+  const int64_t frame = time_.frameCount();
+  if (frame != failureFrame_) {
+    failuresBefore_ =
+        frame == failureFrame_ + 1 ? std::move(failuresNow_) : decltype(failuresNow_){};
+    failuresNow_.clear();
+    failureFrame_ = frame;
+  }
+  const auto seen = [&](const std::vector<std::string>& lines) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  if (seen(failuresNow_)) return;
+  const bool repeated = seen(failuresBefore_);
+  // A frame of many distinct faults keeps only the first few for the check.
+  if (failuresNow_.size() < 64) failuresNow_.push_back(line);
+  if (!repeated) log_.Error(line);
 }
 
 // ---- lifecycle ----

@@ -27,7 +27,9 @@
 // then hooks) -> Render -> destruction of what was destroyed this frame.
 //
 // A failure in a hook is a C++ exception; the scene catches it at the edge
-// of the hook (Guard), writes it to the error log and goes on.
+// of the hook (Guard), writes it to the error log and goes on. A failure
+// that repeats frame after frame (the same line) is written once, when it
+// starts; after a frame without it, it is written again.
 //
 // Objects created during a walk over the scene join the next walk; objects
 // destroyed during it stay until the end of the frame (inactive if the
@@ -483,6 +485,10 @@ class Scene {
 
   Time time_;
   Log log_;
+  // Failure lines of this frame and of the frame before, to write a fault
+  // that repeats every frame only once.
+  std::vector<std::string> failuresNow_, failuresBefore_;
+  int64_t failureFrame_ = -1;
   std::vector<std::unique_ptr<GameObject>> objects_;
   uint64_t nextObjectId_ = 1;
   std::vector<Component*> fixedList_, updateList_, lateList_, pendingStart_;

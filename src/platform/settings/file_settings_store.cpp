@@ -1,20 +1,28 @@
 // The settings file: atomic writes and recovery from a bad file.
 //
 // Problem: the settings are the player's progress. A crash or power loss in
-// the middle of a write must not leave a half-written file, and a file that
-// is damaged anyway (disk error, hand edit, another program) must neither
-// crash the game nor be thrown away.
+// the middle of a write must not leave a half-written file, two games on one
+// file must not spoil each other's writes, and a file that is damaged anyway
+// (disk error, hand edit, another program) must neither crash the game nor
+// be thrown away. The path comes from the player: it may name a device, a
+// FIFO, a folder, a link or a file they protected, and none of those may be
+// moved, replaced or written over.
 //
-// Approach: write the whole object to "<name>.tmp" in the same folder
-// (created fresh, so a leftover or a planted link is never written through),
-// fsync it, rename it over the file and fsync the folder: rename within one
-// file system is atomic, so readers see the old file or the new one. A file
-// that cannot be used is renamed to "<name>.corrupt-<UTC time>" and the game
-// starts empty; if even that rename fails the file stays untouched and no
-// save may overwrite it until it can be moved.
+// Approach: write the whole object to a fresh temporary file of this writer
+// alone ("<name>.tmp-XXXXXX", made by mkstemp in the target's folder, so a
+// leftover or a planted link is never written through), fsync it, rename it
+// over the file and fsync the folder: rename within one file system is
+// atomic, so readers see one complete version and the last complete write
+// wins. A link is followed once at load and its target is the file written.
+// Only an ordinary file that was read and found bad is renamed to
+// "<name>.corrupt-<UTC time>"; if even that rename fails the file stays
+// untouched and no save may overwrite it until it can be moved. Anything
+// else that cannot be used (not an ordinary file, unreadable, read-only) is
+// left alone: one line is logged and the game plays from memory.
 //
 // Assumes POSIX file calls (Linux desktop; Emscripten provides them too).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +33,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json_text.h"
 #include "platform/settings/settings.h"
 
 namespace engine {
@@ -48,15 +57,15 @@ std::string Errno() {
 
 // Parses the file's text; nullopt and `why` on anything unusable.
 std::optional<std::map<std::string, int32_t>> Parse(const std::string& text, std::string& why) {
-  Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    std::string what = e.what();
-    size_t at = what.find("parse error");
-    why = "is not valid JSON (" + (at == std::string::npos ? what : what.substr(at)) + ")";
+  JsonTextOptions options;
+  options.duplicateKeys = true;  // JSON allows them; the last one wins
+  options.maxDepth = 8;          // the file is flat; deeper is damage, not data
+  std::variant<Json, JsonTextError> parsed = ParseJsonText(text, options);
+  if (const JsonTextError* e = std::get_if<JsonTextError>(&parsed)) {
+    why = "is not valid JSON (" + e->Describe() + ")";
     return std::nullopt;
   }
+  const Json& document = std::get<Json>(parsed);
   if (!document.is_object()) {
     why = "is not a JSON object of key -> integer";
     return std::nullopt;
@@ -75,7 +84,8 @@ std::optional<std::map<std::string, int32_t>> Parse(const std::string& text, std
       }
     }
     if (!inRange) {
-      std::string found = v.dump();
+      // Never the whole of a nested value: printing it is recursive.
+      std::string found = v.is_array() ? "an array" : v.is_object() ? "an object" : v.dump();
       if (found.size() > 40) found = found.substr(0, 37) + "...";
       why = "has a value at /" + it.key() + " that is not a 32-bit integer (" + found + ")";
       return std::nullopt;
@@ -87,30 +97,73 @@ std::optional<std::map<std::string, int32_t>> Parse(const std::string& text, std
 
 }  // namespace
 
-FileSettingsStore::FileSettingsStore(fs::path file) : file_(std::move(file)) {}
+FileSettingsStore::FileSettingsStore(fs::path file) : file_(std::move(file)), target_(file_) {}
+
+void FileSettingsStore::LeaveAlone(const std::string& why, Log& log) {
+  memoryOnly_ = true;
+  log.Error("settings file " + file_.string() + " " + why +
+            "; it is left as it is and nothing is saved to it; playing from settings in memory");
+}
 
 std::map<std::string, int32_t> FileSettingsStore::Load(Log& log) {
   std::error_code ec;
-  fs::file_status status = fs::status(file_, ec);
+  memoryOnly_ = false;
+  target_ = file_;
+  if (fs::is_symlink(fs::symlink_status(file_, ec))) {
+    // Write through the link: replacing it would cut the target off for good.
+    target_ = fs::weakly_canonical(file_, ec);
+    if (ec) {
+      LeaveAlone("is a link that cannot be followed (" + ec.message() + ")", log);
+      return {};
+    }
+  }
+  fs::file_status status = fs::status(target_, ec);
   if (status.type() == fs::file_type::not_found) return {};
   if (ec) {
-    MoveAside("cannot be read (" + ec.message() + ")", log);
+    LeaveAlone("cannot be read (" + ec.message() + ")", log);
     return {};
   }
   if (!fs::is_regular_file(status)) {
-    MoveAside("is not a regular file", log);
+    LeaveAlone("is not an ordinary file", log);
     return {};
   }
-  uintmax_t size = fs::file_size(file_, ec);
-  if (ec || size > kMaxFileBytes) {
-    MoveAside(ec ? "cannot be read (" + ec.message() + ")" : "is larger than 1 MiB", log);
+  // O_NONBLOCK: a FIFO swapped in after the check must not hang the game.
+  int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    LeaveAlone("cannot be read (" + Errno() + ")", log);
     return {};
   }
-  std::ifstream in(file_, std::ios::binary);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    LeaveAlone("is not an ordinary file", log);
+    return {};
+  }
   std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
-    MoveAside("cannot be read (" + Errno() + ")", log);
+  bool tooLarge = false, failed = false;
+  char buffer[64 * 1024];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed = true;
+      break;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > kMaxFileBytes) {
+      tooLarge = true;
+      break;
+    }
+  }
+  std::string readError = failed ? Errno() : "";
+  ::close(fd);
+  if (failed) {
+    LeaveAlone("cannot be read (" + readError + ")", log);
+    return {};
+  }
+  if (tooLarge) {
+    MoveAside("is larger than 1 MiB", log);
     return {};
   }
   std::string why;
@@ -120,16 +173,19 @@ std::map<std::string, int32_t> FileSettingsStore::Load(Log& log) {
     return {};
   }
   corruptFileInPlace_ = false;
+  if (::access(target_.c_str(), W_OK) != 0) {
+    LeaveAlone("is read-only (" + Errno() + ")", log);
+  }
   return *values;
 }
 
 bool FileSettingsStore::MoveAside(const std::string& why, Log& log) {
-  std::string base = file_.string() + ".corrupt-" + UtcStamp();
+  std::string base = target_.string() + ".corrupt-" + UtcStamp();
   fs::path target = base;
   std::error_code ec;
   for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n)
     target = base + "-" + std::to_string(n);
-  if (::rename(file_.c_str(), target.c_str()) == 0) {
+  if (::rename(target_.c_str(), target.c_str()) == 0) {
     corruptFileInPlace_ = false;
     log.Error("settings file " + file_.string() + " " + why + "; moved aside to " +
               target.string() + "; starting from empty settings");
@@ -144,14 +200,17 @@ bool FileSettingsStore::MoveAside(const std::string& why, Log& log) {
 }
 
 bool FileSettingsStore::Save(const std::map<std::string, int32_t>& values, Log& log) {
-  const std::string file = file_.string();
+  if (memoryOnly_) return true;  // said once at load; the values stay in memory
+  const std::string file = target_.string();
   auto fail = [&](const std::string& step) {
     log.Error("settings not saved to " + file + ": " + step);
     return false;
   };
   std::error_code ec;
   if (corruptFileInPlace_) {
-    if (fs::exists(fs::symlink_status(file_, ec))) {
+    if (fs::exists(fs::symlink_status(target_, ec))) {
+      if (!fs::is_regular_file(fs::symlink_status(target_, ec)))
+        return fail("what is there now is not an ordinary file");
       std::string target = file + ".corrupt-" + UtcStamp();
       if (fs::exists(fs::symlink_status(target, ec)) ||
           ::rename(file.c_str(), target.c_str()) != 0) {
@@ -162,7 +221,7 @@ bool FileSettingsStore::Save(const std::map<std::string, int32_t>& values, Log& 
     corruptFileInPlace_ = false;
   }
 
-  fs::path folder = file_.parent_path();
+  fs::path folder = target_.parent_path();
   if (!folder.empty()) {
     fs::create_directories(folder, ec);
     if (ec) return fail("cannot create the folder " + folder.string() + " (" + ec.message() + ")");
@@ -172,16 +231,19 @@ bool FileSettingsStore::Save(const std::map<std::string, int32_t>& values, Log& 
   try {
     Json document = Json::object();
     for (const auto& [key, value] : values) document[key] = value;
-    text = document.dump(2) + "\n";
+    // Compact, so a file that was accepted at load still fits under the
+    // cap once written back.
+    text = document.dump() + "\n";
   } catch (const Json::exception& e) {
     return fail(e.what());
   }
+  if (text.size() > kMaxFileBytes)
+    return fail("the settings would take more than 1 MiB, more than the game reads back");
 
-  const std::string temp = file + ".tmp";
-  if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
-    return fail("cannot remove " + temp + " (" + Errno() + ")");
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::string temp = file + ".tmp-XXXXXX";
+  int fd = ::mkstemp(temp.data());
   if (fd < 0) return fail("cannot create " + temp + " (" + Errno() + ")");
+  ::fchmod(fd, 0644);  // mkstemp makes 0600; the file was readable before
   auto abandon = [&](const std::string& step) {
     std::string reason = step + " (" + Errno() + ")";
     if (fd >= 0) ::close(fd);

@@ -6,19 +6,28 @@
 // own keeps the values in memory only (tests); the app installs a file store:
 //   scene.SetModule(std::make_unique<Settings>(scene, std::make_unique<FileSettingsStore>(path)));
 //
-// The file (FileSettingsStore) is one flat JSON object of key -> integer:
-//   { "Level_1_Tutorial": 1, "level": 3 }
-// Writes are atomic: a temporary file "<name>.tmp" in the same folder is
-// written, flushed and fsynced, then renamed over the old file (and the
-// folder fsynced), so the file on disk is always the old or the new
-// version; a temporary left behind by a crash is ignored and replaced by the
-// next write. Missing folders are created. A file that cannot be used (bad
-// JSON, not an object, a value that is not an integer in the 32-bit range,
-// unreadable, larger than 1 MiB) is moved aside to
-// "<name>.corrupt-<UTC timestamp>" (never deleted), one error line says
-// what and where, and the game starts from empty settings. A failed save
-// logs an error and keeps the values in memory; while a corrupt file could
-// not be moved aside, saves refuse to overwrite it.
+// The file (FileSettingsStore) is one flat JSON object of key -> integer,
+// written compactly:
+//   {"Level_1_Tutorial":1,"level":3}
+// Writes are atomic: a temporary file of this writer alone
+// ("<name>.tmp-XXXXXX", same folder) is written, flushed and fsynced, then
+// renamed over the old file (and the folder fsynced), so the file on disk is
+// always one complete version, the last complete write wins, and two games
+// on one file never spoil each other's writes. Missing folders are created.
+// A link is written through: its target is the file.
+//
+// An ordinary file whose content cannot be used (bad JSON, not an object, a
+// value that is not an integer in the 32-bit range, nested deeper than 8,
+// larger than 1 MiB) is moved aside to "<name>.corrupt-<UTC timestamp>"
+// (never deleted), one error line says what and where, and the game starts
+// from empty settings. While a corrupt file could not be moved aside, saves
+// refuse to overwrite it. Anything else is left alone, never moved or
+// written: a path that is not an ordinary file (a device, a FIFO, a folder),
+// a file that cannot be read (permission denied) and a read-only file each
+// give one error line, and the game plays from the values in memory (empty,
+// or what the read-only file held) without saving. A failed save logs an
+// error and keeps the values in memory; what the game writes it can always
+// read back (a save that would pass 1 MiB is refused).
 //
 // Every key is a UTF-8 string (a key that is not is refused with an error
 // line, so one bad key cannot break every later save). Main thread only.
@@ -83,9 +92,12 @@ class FileSettingsStore final : public SettingsStore {
 
  private:
   bool MoveAside(const std::string& why, Log& log);
+  void LeaveAlone(const std::string& why, Log& log);
 
   std::filesystem::path file_;
+  std::filesystem::path target_;     // file_, or where its link leads
   bool corruptFileInPlace_ = false;  // a corrupt file could not be moved aside
+  bool memoryOnly_ = false;          // the file is left alone: saves write nothing
 };
 
 /// A browser's string store (window.localStorage): Get and Set may fail (a

@@ -69,6 +69,8 @@ TEST(TouchScriptTest, MalformedFilesNameThePlaceAndTheFault) {
   } cases[] = {
       {"{\"events\": [\n  {\"frame\": 1,}\n]}",
        "touches.json: not valid JSON at line 2, column 15"},
+      {R"({"events": [{"frame": 1e400, "swipe": "up"}]})",
+       "touches.json: not valid JSON at line 1, column 23 (number too large for a double)"},
       {"[]", "touches.json: expected an object"},
       {R"({"event": []})", "touches.json at /event: unknown key"},
       {R"({"screen": {"width": 10, "height": 10, "dpi": 1}})", "touches.json: missing \"events\""},
@@ -134,8 +136,13 @@ TEST(TouchScriptTest, LoadNamesTheFileItCannotRead) {
   EXPECT_EQ(TouchScript::Load(good).entries().front().frame, 3);
 
   const std::string missing = (dir / "missing.json").string();
-  for (const auto& [path, what] :
-       {std::pair{missing, "no such file"}, {dir.path().string(), "not a regular file"}}) {
+  // Valid JSON, but past the cap: refused before it is parsed.
+  const std::string huge = dir.Write(
+      "huge.json", R"({"events":[)" + std::string(TouchScript::kMaxFileBytes, ' ') + "]}");
+  const std::string cap = "larger than " + std::to_string(TouchScript::kMaxFileBytes) + " bytes";
+  for (const auto& [path, what] : {std::pair{missing, std::string("no such file")},
+                                   {dir.path().string(), std::string("not a regular file")},
+                                   {huge, cap}}) {
     try {
       TouchScript::Load(path);
       ADD_FAILURE() << path << " loaded";

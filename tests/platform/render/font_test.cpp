@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 
 #include "gl_fixture.h"
 #include "platform/render/render.h"
@@ -125,6 +127,83 @@ TEST(Font, BadFilesAreRefusedWithTheirNameAndFault) {
   std::string error;
   EXPECT_EQ(Font::Load((dir / "missing.ttf").string(), error), nullptr);
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+// The shipped font with every glyph outline rewritten by `damage(bytes,
+// glyph, outline start, outline length)`.
+std::vector<char> WithGlyphs(
+    const std::function<void(std::vector<char>&, uint32_t, size_t, size_t)>& damage) {
+  std::vector<char> f = ReadAll(FontPath());
+  const auto u16 = [&](size_t at) { return uint32_t(uint8_t(f[at])) << 8 | uint8_t(f[at + 1]); };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  std::map<std::string, size_t> tables;
+  for (uint32_t i = 0; i < u16(4); ++i)
+    tables[std::string(&f[12 + 16 * i], 4)] = u32(12 + 16 * i + 8);
+  const bool longOffsets = u16(tables.at("head") + 50) == 1;
+  const uint32_t glyphs = u16(tables.at("maxp") + 4);
+  const auto loca = [&](uint32_t g) {
+    return longOffsets ? u32(tables.at("loca") + 4 * g) : 2 * u16(tables.at("loca") + 2 * g);
+  };
+  for (uint32_t g = 0; g < glyphs; ++g) {
+    const size_t start = tables.at("glyf") + loca(g), length = loca(g + 1) - loca(g);
+    if (length >= 16) damage(f, g, start, length);
+  }
+  return f;
+}
+
+void Put16(std::vector<char>& f, size_t at, uint32_t v) {
+  f[at] = char(v >> 8);
+  f[at + 1] = char(v);
+}
+
+TEST(Font, DamagedOutlinesAreRefusedBeforeTheyAreRead) {
+  const test_support::ScratchDir dir{"font-outlines"};
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    const char* fault;
+  } cases[] = {
+      {"self_composite.ttf", WithGlyphs([](std::vector<char>& f, uint32_t g, size_t at, size_t) {
+         Put16(f, at, 0xFFFF);       // a composite
+         Put16(f, at + 10, 0x0002);  // one component, byte offsets
+         Put16(f, at + 12, g);       // ... of itself
+       }),
+       "includes itself"},
+      {"points_past_the_end.ttf",
+       WithGlyphs([](std::vector<char>& f, uint32_t, size_t at, size_t length) {
+         Put16(f, at, 1);                      // one contour
+         Put16(f, at + 10, uint32_t(length));  // of more points than bytes
+         Put16(f, at + 12, 0);                 // no instructions
+         std::fill(f.begin() + long(at + 14), f.begin() + long(at + length), 0);
+       }),
+       "run past its end"},
+      {"component_off_the_range.ttf",
+       WithGlyphs([](std::vector<char>& f, uint32_t g, size_t at, size_t length) {
+         if (length < 20) return;
+         Put16(f, at, 0xFFFF);
+         Put16(f, at + 10, 0x0001 | 0x0002 | 0x0008);  // short offsets and a scale
+         Put16(f, at + 12, g == 0 ? 1 : 0);
+         Put16(f, at + 14, 0x7FFF);  // x offset 32767
+         Put16(f, at + 16, 0);
+         Put16(f, at + 18, 0x7FFF);  // scale almost 2
+       }),
+       "outside the coordinate range"},
+      {"huge_boxes.ttf", WithGlyphs([](std::vector<char>& f, uint32_t, size_t at, size_t) {
+         Put16(f, at + 2, uint32_t(-11000) & 0xFFFF);  // xMin
+         Put16(f, at + 4, uint32_t(-11000) & 0xFFFF);  // yMin
+         Put16(f, at + 6, 11000);                      // xMax
+         Put16(f, at + 8, 11000);                      // yMax
+       }),
+       "take too long to draw"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
+    std::string error;
+    EXPECT_EQ(Font::Load(path, error), nullptr) << c.name;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+  }
 }
 
 }  // namespace

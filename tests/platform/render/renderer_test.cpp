@@ -270,16 +270,30 @@ TEST(RendererLifetime, TheInstallHookGoesWithWhicheverEndsFirst) {
   }
 }
 
-TEST(RendererCreate, AMissingFontIsAnErrorNamingTheFile) {
+TEST(RendererCreate, AFontThatCannotBeUsedIsOneLineAndTheGameDrawsWithoutText) {
   testing::Gl& gl = testing::Gl::Get();
   ASSERT_TRUE(gl.context) << gl.error;
   gl.context->MakeCurrent();
   RendererSettings settings;
   settings.assetsRoot = "/nonexistent/assets";
   std::string error;
-  EXPECT_EQ(Renderer::Create(settings, error), nullptr);
-  EXPECT_NE(error.find("/nonexistent/assets/Fonts/DejaVuSans-Bold.ttf"), std::string::npos)
-      << error;
+  auto renderer = Renderer::Create(settings, error);
+  ASSERT_TRUE(renderer) << error;
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  LogCapture log(scene.log());
+  renderer->Install(scene, [] { return Renderer::Viewport{kWidth, kHeight}; });
+  for (int frame = 0; frame < 3; ++frame) {
+    scene.Module<Overlay>().DrawText("LEVEL 1", Vec2(10, 400), 40, Color{1, 1, 1, 1});
+    scene.Tick(1 / 60.0f);
+  }
+  ASSERT_EQ(log.Errors(), 1);
+  EXPECT_NE(log.lines()[0].text.find("/nonexistent/assets/Fonts/DejaVuSans-Bold.ttf"),
+            std::string::npos)
+      << log.lines()[0].text;
+  EXPECT_NE(log.lines()[0].text.find("drawing without text"), std::string::npos);
+  EXPECT_EQ(scene.Module<Overlay>().MeasureText("LEVEL 1", 40), Vec2(0));
+  renderer->Uninstall();
 }
 
 TEST(HeadlessContextCreate, RefusesSizesOutsideTheRange) {

@@ -11,7 +11,8 @@ namespace {
 // Records every lifecycle call into a shared journal.
 class Probe : public Component {
  public:
-  Probe(std::vector<std::string>& journal, std::string tag) : journal_(journal), tag_(std::move(tag)) {}
+  Probe(std::vector<std::string>& journal, std::string tag)
+      : journal_(journal), tag_(std::move(tag)) {}
   void Awake() override { Note("Awake"); }
   void OnEnable() override { Note("OnEnable"); }
   void Start() override { Note("Start"); }
@@ -121,6 +122,26 @@ TEST_F(SceneTest, AnExceptionInAHookIsLoggedAndTheFrameGoesOn) {
   EXPECT_NE(std::find(journal.begin(), journal.end(), "p.Update"), journal.end());
 }
 
+class SometimesThrower : public Component {
+ public:
+  bool failing = true;
+  void Update() override {
+    if (failing) throw std::runtime_error("no rope");
+  }
+};
+
+TEST_F(SceneTest, AFailureThatRepeatsEveryFrameIsLoggedOnce) {
+  LogCapture capture(scene.log());
+  auto& thrower = scene.CreateObject("t").AddComponent<SometimesThrower>();
+  for (int i = 0; i < 100; ++i) scene.Tick(1.0f / 60);
+  EXPECT_EQ(capture.Errors("no rope"), 1);
+  thrower.failing = false;
+  scene.Tick(1.0f / 60);
+  thrower.failing = true;
+  for (int i = 0; i < 10; ++i) scene.Tick(1.0f / 60);
+  EXPECT_EQ(capture.Errors("no rope"), 2);  // it came back: written again
+}
+
 TEST_F(SceneTest, FixedStepsFollowGameTime) {
   int steps = 0;
   scene.AddFrameHook(FramePhase::PhysicsStep, [&] { ++steps; });
@@ -155,7 +176,8 @@ TEST_F(SceneTest, HooksRunInPhaseOrder) {
   scene.AddFrameHook(FramePhase::Routines, [&] { order.push_back("routines"); });
   scene.AddFrameHook(FramePhase::Animation, [&] { order.push_back("animation"); });
   scene.AddFrameHook(FramePhase::Input, [&] { order.push_back("input"); });
-  scene.AddFrameHook(FramePhase::Tweens, [&] { order.push_back("tweens-first"); }, -1);
+  scene.AddFrameHook(
+      FramePhase::Tweens, [&] { order.push_back("tweens-first"); }, -1);
   scene.Tick(0.001f);
   EXPECT_EQ(order, (std::vector<std::string>{"input", "routines", "animation", "tweens-first",
                                              "tweens", "render"}));

@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -117,6 +122,16 @@ TEST_F(SettingsFileTest, ACorruptFileIsMovedAsideAndTheGameStartsEmpty) {
       {"far above", R"({"level": 18446744073709551615})", "at /level that is not a 32-bit integer"},
       {"too large", "{\"level\": 1" + std::string(FileSettingsStore::kMaxFileBytes, ' ') + "}",
        "larger than 1 MiB"},
+      {"beyond a double", R"({"level": 1e400})",
+       "line 1, column 11: number too large for a double"},
+      {"long integer beyond a double", "{\"level\": 1" + std::string(400, '0') + "}",
+       "number too large for a double"},
+      // Under the size cap, deep enough to overflow any recursive reader.
+      {"nested 500,000 deep",
+       "{\"level\": " + std::string(500'000, '[') + std::string(500'000, ']') + "}",
+       "nested deeper than 8 levels"},
+      {"a nested value", R"({"level": [[1]]})",
+       "at /level that is not a 32-bit integer (an array)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,15 +159,163 @@ TEST_F(SettingsFileTest, ACorruptFileIsMovedAsideAndTheGameStartsEmpty) {
   }
 }
 
-TEST_F(SettingsFileTest, AnUnreadableFileIsMovedAsideToo) {
-  fs::create_directories(file / "inside");  // a folder where the file should be
+// Runs `body` as an unprivileged user when the tests run as root (for whom
+// permissions do not apply); true when it passed.
+bool AsOrdinaryUser(const fs::path& folder, const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return !::testing::Test::HasFailure();
+  }
+  fs::permissions(folder, fs::perms::all, fs::perm_options::add);
+  for (fs::path p = folder; p.has_relative_path(); p = p.parent_path()) {
+    if (p == fs::temp_directory_path()) break;
+    fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(SettingsFileTest, WhatIsNotAnOrdinaryFileIsLeftAloneAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    c.make(file);
+    const fs::file_type type = fs::symlink_status(file).type();
+    log.Clear();
+    auto settings = Open();
+    EXPECT_TRUE(settings->values().empty());
+    EXPECT_EQ(log.Errors("is not an ordinary file; it is left as it is"), 1);
+    settings->SetInt("level", 2);
+    EXPECT_EQ(settings->GetInt("level"), 2);  // played from memory
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_EQ(fs::symlink_status(file).type(), type);
+    EXPECT_TRUE(Aside().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
+  }
+  // A device: loading and saving never touch it.
+  file = "/dev/null";
+  log.Clear();
   auto settings = Open();
-  EXPECT_TRUE(settings->values().empty());
-  EXPECT_EQ(log.Errors("is not a regular file"), 1);
-  ASSERT_EQ(Aside().size(), 1u);
-  EXPECT_TRUE(fs::exists(Aside()[0] / "inside"));
   settings->SetInt("level", 2);
-  EXPECT_EQ(Stored(), (Values{{"level", 2}}));
+  EXPECT_EQ(log.Errors("is not an ordinary file"), 1);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(SettingsFileTest, AnUnreadableOrReadOnlyFileIsLeftAlone) {
+  struct Case {
+    const char* what;
+    fs::perms mode;
+    const char* reason;
+    Values played;  // what the game plays with
+  };
+  const Case cases[] = {
+      {"unreadable", fs::perms::owner_write, "cannot be read (Permission denied)", {}},
+      {"read-only",
+       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+       "is read-only",
+       {{"level", 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file.parent_path());
+    Write(file, R"({"level": 4})");
+    fs::permissions(file, c.mode);
+    if (geteuid() == 0) ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(AsOrdinaryUser(temp.path(), [&] {
+      Scene own;
+      LogCapture lines(own.log());
+      Settings settings(own, std::make_unique<FileSettingsStore>(file));
+      EXPECT_EQ(settings.values(), c.played);
+      EXPECT_EQ(lines.Errors(c.reason), 1);
+      settings.SetInt("level", 5);
+      EXPECT_EQ(settings.GetInt("level"), 5);
+      EXPECT_EQ(lines.Errors(), 1);
+    }));
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(Read(file), R"({"level": 4})");
+    EXPECT_TRUE(Aside().empty());
+  }
+}
+
+TEST_F(SettingsFileTest, ALinkIsWrittenThroughToItsTarget) {
+  const fs::path target = temp / "synced" / "real-settings.json";
+  Write(target, R"({"level": 2})");
+  fs::create_directories(file.parent_path());
+  fs::create_symlink(target, file);
+  auto settings = Open();
+  EXPECT_EQ(settings->GetInt("level"), 2);
+  settings->SetInt("level", 3);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+  EXPECT_EQ(nlohmann::json::parse(Read(target)), nlohmann::json({{"level", 3}}));
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST_F(SettingsFileTest, WhatTheGameWritesItReadsBack) {
+  // Accepted at load, just under the cap; written back it must still fit.
+  std::string text = "{";
+  for (int i = 0; text.size() < FileSettingsStore::kMaxFileBytes - 100; ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s\"k%07d\":1", i ? "," : "", i);
+    text += key;
+  }
+  text += "}";
+  Write(file, text);
+  const size_t keys = Stored().size();
+  ASSERT_GT(keys, 50'000u);
+  Open()->SetInt("level", 1);
+  EXPECT_EQ(Stored().size(), keys + 1);
+  EXPECT_TRUE(Aside().empty());
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST_F(SettingsFileTest, TwoGamesOnOneFileNeverLeaveAPartialFile) {
+  Open()->SetInt("level", 0);
+  std::vector<pid_t> writers;
+  for (int w = 0; w < 2; ++w) {
+    pid_t child = fork();
+    if (child == 0) {
+      Scene own;
+      LogCapture lines(own.log());
+      Settings settings(own, std::make_unique<FileSettingsStore>(file));
+      for (int i = 0; i < 300; ++i) settings.SetInt("writer" + std::to_string(w), i);
+      _exit(lines.Errors() == 0 ? 0 : 1);
+    }
+    writers.push_back(child);
+  }
+  int reads = 0, bad = 0;
+  for (bool running = true; running; ++reads) {
+    Scene other;
+    LogCapture lines(other.log());
+    FileSettingsStore(file).Load(other.log());
+    bad += lines.Errors();
+    running = false;
+    for (pid_t w : writers) running = running || waitpid(w, nullptr, WNOHANG) == 0;
+  }
+  for (pid_t w : writers) {
+    int status = 0;
+    waitpid(w, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+  }
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+  EXPECT_TRUE(Aside().empty());
+  for (auto& entry : fs::directory_iterator(file.parent_path()))
+    EXPECT_EQ(entry.path(), file) << "left behind";
 }
 
 TEST_F(SettingsFileTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy) {
@@ -175,14 +338,7 @@ TEST_F(SettingsFileTest, ALeftoverTemporaryFileFromACrashDoesNoHarm) {
   EXPECT_EQ(log.Errors(), 0);
   settings->SetInt("level", 5);
   EXPECT_EQ(Stored(), (Values{{"level", 5}}));
-  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
-
-  // A temporary name that is a link is replaced, not written through.
-  Write(temp / "elsewhere.txt", "keep me");
-  fs::create_symlink(temp / "elsewhere.txt", file.string() + ".tmp");
-  settings->SetInt("level", 6);
-  EXPECT_EQ(Read(temp / "elsewhere.txt"), "keep me");
-  EXPECT_EQ(Stored(), (Values{{"level", 6}}));
+  EXPECT_EQ(Read(file.string() + ".tmp"), "{\"level\": 9");  // another writer's, not ours
 }
 
 TEST_F(SettingsFileTest, AFailedSaveLogsAndKeepsTheValuesInMemory) {
