@@ -58,6 +58,9 @@ std::string Usage() {
          "  --levels N          with --bot: play N stages in a row, one line per stage; exit 0\n"
          "                      only if every one was won (runs until then; no --frames)\n"
          "  --bench             with --bot --levels N: print simulated frames per second\n"
+         "  --check-view        headless: per stage and camera moment, the longest run of frames\n"
+         "                      the runner is out of view or behind the course, and the rope's\n"
+         "                      slack in swings; exit 1 when a moment is over its limit\n"
          "  --help              this text\n";
 }
 
@@ -93,6 +96,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         continue;
       } else if (name == "--bench") {
         o.bench = true;
+        continue;
+      } else if (name == "--check-view") {
+        o.checkView = true;
         continue;
       } else if (name == "--help" || name == "-h") {
         o.help = true;
@@ -171,6 +177,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     result.error = "--levels needs --bot (someone has to play the stages)";
   } else if (o.levels && o.framesGiven) {
     result.error = "--levels runs until the stages are played; leave out --frames";
+  } else if (o.checkView && !o.headless) {
+    result.error = "--check-view measures a headless run; add --headless";
   } else if (o.bench && !o.levels) {
     result.error = "--bench needs --bot and --levels N";
   }

@@ -9,6 +9,7 @@
 #include "character/rope/cord_rope_end_view.h"
 #include "character/rope/cord_rope_view.h"
 #include "character/rope/cord_solver_view.h"
+#include "character/rope/rope_reel.h"
 
 void RegisterCharacterTypes(engine::TypeRegistry& registry) {
   registry.Enum<ECharacterState>("ECharacterState", {{"None", -1},
@@ -56,4 +57,10 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
       .Field("characterAttachments", &CordRopeView::characterAttachments)
       .Field("closePositionHolder", &CordRopeView::closePositionHolder);
   registry.Component<CordRopeEndView>("CordRopeEndView").Field("rb", &CordRopeEndView::rb);
+  registry.Component<RopeReel>("RopeReel")
+      .Field("rope", &RopeReel::rope)
+      .Field("attachment", &RopeReel::attachment)
+      .Field("taut", &RopeReel::taut)
+      .Field("reelPerStep", &RopeReel::reelPerStep)
+      .Field("letOutPerStep", &RopeReel::letOutPerStep);
 }

@@ -25,6 +25,11 @@ void RegisterCamerasTypes(TypeRegistry& types) {
       .Field("defaultBlendStyle", &CameraBrain::defaultBlendStyle)
       .Field("defaultBlendTime", &CameraBrain::defaultBlendTime)
       .Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale);
+  types.Component<OccluderFade>("OccluderFade")
+      .Field("margin", &OccluderFade::margin)
+      .Field("fadedAlpha", &OccluderFade::fadedAlpha)
+      .Field("fadeOutTime", &OccluderFade::fadeOutTime)
+      .Field("fadeInTime", &OccluderFade::fadeInTime);
   types.Component<CameraLook>("CameraLook").Field("settings", &CameraLook::settings);
 }
 
