@@ -94,6 +94,7 @@ std::vector<std::string> ViewCheck::Describe(const StageFigures& stage) const {
     std::string line = "stage " + std::to_string(stage.stage) + "  " + stage.levelTemplate + "  " +
                        MomentName(moment) + "  hidden " + std::to_string(f.longestHiddenFrames) +
                        " frames";
+    if (f.longestHiddenFrames > 0) line += " (" + f.longestHiddenWhy + ")";
     if (moment == Moment::ForwardSwing || moment == Moment::LeftSwing ||
         moment == Moment::RightSwing) {
       char slack[32];
@@ -187,9 +188,12 @@ engine::GameObject* ViewCheck::FindCharacter() {
   return character_.Get();
 }
 
-bool ViewCheck::ChestHidden(engine::GameObject& character) const {
+bool ViewCheck::ChestHidden(engine::GameObject& character, std::string* why) const {
   engine::Camera* camera = engine::Camera::main(scene_);
-  if (!camera) return true;
+  if (!camera) {
+    if (why) *why = "no camera";
+    return true;
+  }
   const engine::Transform& root = character.transform();
   const engine::Transform* spine = root.Find("Hips/Spine");
   const engine::Vec3 chest = spine ? spine->TransformPoint(engine::Vec3(0, kChestAboveSpine, 0))
@@ -198,6 +202,7 @@ bool ViewCheck::ChestHidden(engine::GameObject& character) const {
       camera->WorldToScreenPoint(chest, settings_.screenWidth, settings_.screenHeight);
   if (!(screen.z > camera->nearClipPlane) || screen.x < 0 || screen.x > settings_.screenWidth ||
       screen.y < 0 || screen.y > settings_.screenHeight) {
+    if (why) *why = screen.z > camera->nearClipPlane ? "out of the picture" : "behind the camera";
     return true;
   }
   const engine::PhysicsWorld* world = scene_.FindModule<engine::PhysicsWorld>();
@@ -205,7 +210,14 @@ bool ViewCheck::ChestHidden(engine::GameObject& character) const {
   engine::SightSettings sight;
   sight.ignore = &root;
   std::vector<engine::Collider*> blockers;
-  return engine::FindSightBlockers(*world, camera->transform().position(), chest, sight, blockers);
+  if (!engine::FindSightBlockers(*world, camera->transform().position(), chest, sight, blockers))
+    return false;
+  if (why) {
+    const engine::Transform* parent = blockers.front()->transform().parent();
+    *why = "behind " + blockers.front()->gameObject().name() +
+           (parent ? " (" + parent->gameObject().name() + ")" : std::string());
+  }
+  return true;
 }
 
 std::optional<float> ViewCheck::RopeSlack(engine::GameObject& character) const {
@@ -241,6 +253,7 @@ void ViewCheck::Measure() {
   const double now = scene_.time().time();
   engine::GameObject* character = FindCharacter();
   std::optional<bool> hidden;
+  std::string why;
   std::optional<std::optional<float>> slack;
   for (int m = 0; m < kMoments; ++m) {
     Watch& w = watches_[m];
@@ -250,10 +263,14 @@ void ViewCheck::Measure() {
       continue;
     }
     if (!character) continue;
-    if (!hidden) hidden = ChestHidden(*character);
+    if (!hidden) hidden = ChestHidden(*character, &why);
     MomentFigures& f = current_.moments[m];
+    if (*hidden && w.run == 0) w.why = why;
     w.run = *hidden ? w.run + 1 : 0;
-    f.longestHiddenFrames = std::max(f.longestHiddenFrames, w.run);
+    if (w.run > f.longestHiddenFrames) {
+      f.longestHiddenFrames = w.run;
+      f.longestHiddenWhy = w.why;
+    }
     const auto moment = static_cast<Moment>(m);
     if (moment == Moment::ForwardSwing || moment == Moment::LeftSwing ||
         moment == Moment::RightSwing) {

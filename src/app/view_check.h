@@ -68,7 +68,8 @@ class ViewCheck {
   struct MomentFigures {
     bool seen = false;
     int longestHiddenFrames = 0;
-    float largestSlack = 0;  // swings only; 0 when never measured
+    std::string longestHiddenWhy;  // what hid it at the start of that run
+    float largestSlack = 0;        // swings only; 0 when never measured
   };
   struct StageFigures {
     int stage = 0;              // 1 for the first stage of the run
@@ -90,7 +91,9 @@ class ViewCheck {
   bool passed() const;
   /// Whether one moment's figures are within the limits.
   bool WithinLimits(Moment moment, const MomentFigures& figures) const;
-  /// One line per moment seen: "stage 1  Level_1F  start  hidden 0 frames  ok".
+  /// One line per moment seen: "stage 1  Level_1F  start  hidden 0 frames  ok",
+  /// with what hid the runner ("behind Beam (SlideTunnel1)", "out of the
+  /// picture") after a count above 0 and the slack after a swing's count.
   std::vector<std::string> Describe(const StageFigures& stage) const;
 
   /// Called with each stage's figures as it ends.
@@ -104,6 +107,7 @@ class ViewCheck {
     bool open = false;
     std::optional<double> closesAt;  // game time; none: open until told
     int run = 0;                     // hidden frames in a row now
+    std::string why;                 // what hid it when the run began
   };
 
   void Observe(const engine::ioc::EventRecord& record);
@@ -111,7 +115,7 @@ class ViewCheck {
   void CloseLater(Moment moment);
   void CloseAll();
   void Measure();
-  bool ChestHidden(engine::GameObject& character) const;
+  bool ChestHidden(engine::GameObject& character, std::string* why) const;
   std::optional<float> RopeSlack(engine::GameObject& character) const;
   engine::GameObject* FindCharacter();
 

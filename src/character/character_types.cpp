@@ -62,5 +62,6 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
       .Field("attachment", &RopeReel::attachment)
       .Field("taut", &RopeReel::taut)
       .Field("reelPerStep", &RopeReel::reelPerStep)
+      .Field("throwSpare", &RopeReel::throwSpare)
       .Field("letOutPerStep", &RopeReel::letOutPerStep);
 }

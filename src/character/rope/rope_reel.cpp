@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+#include "character/rope/cord_rope_view.h"
+
 void RopeReel::Start() {
   if (const engine::ParticleAttachment* hold = attachment.Get()) {
     for (int32_t index : hold->particleGroup()) base_ = std::max(base_, index + 1);
@@ -35,14 +37,22 @@ void RopeReel::FixedUpdate() {
       firstPin = std::min(firstPin, batch->constraint(i).particle);
   }
   const auto positions = actor->positions();
+  const auto count = static_cast<int32_t>(positions.size());
   const float link = actor->linkLength();
-  if (firstPin >= static_cast<int32_t>(positions.size()) || !(link > 0)) {
+  const CordRopeView* view = GetComponent<CordRopeView>();
+  const bool throwing = view && view->isInteraclable && firstPin >= count;
+  if ((firstPin >= count && !throwing) || !(link > 0) || count < 2) {
     Hold(std::max(base_, held_ - std::max(1, letOutPerStep)));
     return;
   }
-  const float distance = glm::length(positions[firstPin] - hold->target()->position());
+  // In a hit throw, before anything is pinned, the end is what the rope
+  // reaches for, with rope to spare for the turns round the anchor.
+  const int32_t reachFor = throwing ? count - 1 : firstPin;
+  const float spare = throwing ? std::max(0.0f, throwSpare) : 0.0f;
+  const float distance = glm::length(positions[reachFor] - hold->target()->position());
   if (!std::isfinite(distance)) return;
-  const auto freeLinks = static_cast<int32_t>(std::ceil(taut * distance / link));
+  const auto freeLinks = static_cast<int32_t>(std::ceil((taut * distance + spare) / link));
+  firstPin = reachFor;
   const int32_t wanted = std::clamp(firstPin + 1 - freeLinks, base_, std::max(base_, firstPin - 1));
   const int32_t step = std::max(1, reelPerStep);
   Hold(std::clamp(wanted, held_ - step, held_ + step));

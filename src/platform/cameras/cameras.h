@@ -172,8 +172,7 @@ class ShotRegistry {
 };
 
 /// Films the live shot through its object (and the Camera on it). Data name
-/// "CameraBrain", fields "defaultBlendStyle", "defaultBlendTime",
-/// "ignoreTimeScale".
+/// "CameraBrain"; every public field is a data field of the same name.
 class CameraBrain : public Component {
  public:
   BlendStyle defaultBlendStyle = BlendStyle::EaseInOut;
@@ -181,6 +180,15 @@ class CameraBrain : public Component {
   /// Moves and blends on real time instead of game time (slow motion then
   /// does not slow the camera).
   bool ignoreTimeScale = false;
+  /// Blends round the new shot's follow target instead of in a straight
+  /// line: heading about the target, distance across and height blend on
+  /// their own (the camera swings round the target, never through it), the
+  /// distance is kept at least blendClearance, and half way the camera
+  /// looks at the target itself (blendTargetHeight above it), so shots on
+  /// opposite sides of the target hand over with the target in the picture.
+  bool blendAroundTarget = false;
+  float blendClearance = 4;        // units from the target
+  float blendTargetHeight = 1.8f;  // units above the target
 
   /// The shot filmed (or blended into) now; nullptr before the first
   /// LateUpdate with a shot on, or when it is gone.
@@ -197,6 +205,9 @@ class CameraBrain : public Component {
   /// if nothing has moved the camera since.
   ShotPose CurrentPose() const;
   void Apply(const ShotPose& pose, const VirtualCamera& lensOf);
+  /// The blend from `from` to `to` at `weight` round `target` (see blendAroundTarget).
+  ShotPose BlendAround(const ShotPose& from, const ShotPose& to, float weight,
+                       const Transform& target) const;
 
   ShotPose shown_;  // the last pose applied
 

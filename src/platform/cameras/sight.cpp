@@ -96,7 +96,7 @@ void OccluderFade::LateUpdate() {
   blockers_.clear();
   if (target && world) {
     SightSettings sight;
-    sight.ignore = &target->root();
+    sight.ignore = target;
     sight.opaqueAlpha = 0;  // faded pieces still stand in the way
     const Vec3 eye = transform().position();
     const Vec3 up = target->rotation() * axis::kUp;
