@@ -27,3 +27,11 @@ if(TARGET lashline)
   endforeach()
   lashline_view_check(12_stages "--headless --bot --levels 12" "level 12  ")
 endif()
+
+if(TARGET lashline)
+  add_test(NAME lashline_first_levels_teach_four_swipes
+           COMMAND ${CMAKE_COMMAND} -DLASHLINE=$<TARGET_FILE:lashline>
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/lashline_first_levels_teach_four_swipes
+                   -P ${PROJECT_SOURCE_DIR}/tests/app/check_four_swipes_taught.cmake)
+  set_tests_properties(lashline_first_levels_teach_four_swipes PROPERTIES ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+endif()
