@@ -5,6 +5,7 @@
 #include "character/e_character_state.h"
 #include "character/e_rope_wrap_direction.h"
 #include "character/horizontal_rotation_only_component.h"
+#include "character/landing_dust_component.h"
 #include "character/move_component.h"
 #include "character/rope/cord_rope_end_view.h"
 #include "character/rope/cord_rope_view.h"
@@ -48,6 +49,9 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
       .Method("SwingParticlesEnable", &CharacterView::SwingParticlesEnable)
       .Method("SwingParticlesDisable", &CharacterView::SwingParticlesDisable);
   registry.Component<MoveComponent>("MoveComponent");
+  registry.Component<LandingDustComponent>("LandingDustComponent")
+      .Field("dust", &LandingDustComponent::dust)
+      .Field("minAirSeconds", &LandingDustComponent::minAirSeconds);
   registry.Component<HorizontalRotationOnlyComponent>("HorizontalRotationOnlyComponent");
 
   registry.Component<CordSolverView>("CordSolverView");
