@@ -7,6 +7,7 @@
 #include "character/horizontal_rotation_only_component.h"
 #include "character/landing_dust_component.h"
 #include "character/move_component.h"
+#include "character/rope/coil_glide.h"
 #include "character/rope/cord_rope_end_view.h"
 #include "character/rope/cord_rope_view.h"
 #include "character/rope/cord_solver_view.h"
@@ -61,6 +62,9 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
       .Field("characterAttachments", &CordRopeView::characterAttachments)
       .Field("closePositionHolder", &CordRopeView::closePositionHolder);
   registry.Component<CordRopeEndView>("CordRopeEndView").Field("rb", &CordRopeEndView::rb);
+  registry.Component<CoilGlide>("CoilGlide")
+      .Field("rope", &CoilGlide::rope)
+      .Field("glideSeconds", &CoilGlide::glideSeconds);
   registry.Component<RopeReel>("RopeReel")
       .Field("rope", &RopeReel::rope)
       .Field("attachment", &RopeReel::attachment)
