@@ -64,6 +64,9 @@ std::string Usage() {
          "  --bench             with --bot --levels N: print simulated frames per second\n"
          "  --verbose           log every line (haptics, analytics, ...) to stderr, not only "
          "errors\n"
+         "  --check-view        headless: per stage and camera moment, the longest run of frames\n"
+         "                      the runner is out of view or behind the course, and the rope's\n"
+         "                      slack in swings; exit 1 when a moment is over its limit\n"
          "  --help              this text\n";
 }
 
@@ -102,6 +105,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         continue;
       } else if (name == "--verbose") {
         o.verbose = true;
+        continue;
+      } else if (name == "--check-view") {
+        o.checkView = true;
         continue;
       } else if (name == "--help" || name == "-h") {
         o.help = true;
@@ -182,6 +188,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     result.error = "--levels needs --bot (someone has to play the stages)";
   } else if (o.levels && o.framesGiven) {
     result.error = "--levels runs until the stages are played; leave out --frames";
+  } else if (o.checkView && !o.headless) {
+    result.error = "--check-view measures a headless run; add --headless";
   } else if (o.bench && !o.levels) {
     result.error = "--bench needs --bot and --levels N";
   }

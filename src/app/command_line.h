@@ -1,7 +1,7 @@
 // The command line of lashline:
 //   lashline [--headless] [--frames N] [--frame-time S] [--settings FILE]
 //            [--assets DIR] [--level NAME] [--trace FILE]
-//            [--touches FILE | --bot [--levels N [--bench]]]
+//            [--touches FILE | --bot [--levels N [--bench]]] [--check-view]
 //            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
 //            [--verbose]
 // Options take their value as the next argument or after "=" (the second
@@ -29,6 +29,7 @@ struct CommandLine {
   std::optional<int> levels;               // --levels N: stages to play (needs --bot)
   bool bench = false;                      // --bench: print simulated frames per second
   bool verbose = false;                    // --verbose: info log lines too, on stderr
+  bool checkView = false;                  // --check-view: measure whether the runner stays in view
   bool framesGiven = false;  // --frames was on the line (the window then stops after them)
   std::optional<std::string> screenshotFile;  // a PNG after the last frame (headless)
   int screenshotEvery = 0;                    // a numbered PNG every K frames (headless)...

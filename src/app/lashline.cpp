@@ -18,6 +18,7 @@
 #include "app/stage_runner.h"
 #include "app/swipe_bot.h"
 #include "app/trace_writer.h"
+#include "app/view_check.h"
 #include "core/main_context_view.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
@@ -328,6 +329,17 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
     };
     bot = std::make_unique<SwipeBot>(scene);
   }
+  std::unique_ptr<ViewCheck> viewCheck;
+  if (options.checkView) {
+    ViewCheck::Settings checkSettings;
+    if (options.width) checkSettings.screenWidth = static_cast<float>(*options.width);
+    if (options.height) checkSettings.screenHeight = static_cast<float>(*options.height);
+    viewCheck = std::make_unique<ViewCheck>(scene, checkSettings);
+    viewCheck->onStage = [&out, check = viewCheck.get()](const ViewCheck::StageFigures& stage) {
+      for (const std::string& line : check->Describe(stage)) out << line << "\n";
+      out << std::flush;
+    };
+  }
   scene.Awaken(*root);
 
   if (host.name() == "web") {
@@ -336,6 +348,12 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
     return session.release()->host->Run(scene);
   }
   int status = options.levels ? PlayStages(scene, *runner, options, out) : host.Run(scene);
+  if (viewCheck) {
+    viewCheck->Flush();
+    const bool passed = viewCheck->passed();
+    out << "view check: " << (passed ? "passed" : "FAILED") << "\n";
+    if (!passed && status == 0) status = 1;
+  }
   trace.reset();
   if (recorder) {
     std::ofstream record(*options.recordFile, std::ios::binary | std::ios::trunc);

@@ -5,10 +5,13 @@
 #include "character/e_character_state.h"
 #include "character/e_rope_wrap_direction.h"
 #include "character/horizontal_rotation_only_component.h"
+#include "character/landing_dust_component.h"
 #include "character/move_component.h"
+#include "character/rope/coil_glide.h"
 #include "character/rope/cord_rope_end_view.h"
 #include "character/rope/cord_rope_view.h"
 #include "character/rope/cord_solver_view.h"
+#include "character/rope/rope_reel.h"
 
 void RegisterCharacterTypes(engine::TypeRegistry& registry) {
   registry.Enum<ECharacterState>("ECharacterState", {{"None", -1},
@@ -47,6 +50,9 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
       .Method("SwingParticlesEnable", &CharacterView::SwingParticlesEnable)
       .Method("SwingParticlesDisable", &CharacterView::SwingParticlesDisable);
   registry.Component<MoveComponent>("MoveComponent");
+  registry.Component<LandingDustComponent>("LandingDustComponent")
+      .Field("dust", &LandingDustComponent::dust)
+      .Field("minAirSeconds", &LandingDustComponent::minAirSeconds);
   registry.Component<HorizontalRotationOnlyComponent>("HorizontalRotationOnlyComponent");
 
   registry.Component<CordSolverView>("CordSolverView");
@@ -56,4 +62,14 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
       .Field("characterAttachments", &CordRopeView::characterAttachments)
       .Field("closePositionHolder", &CordRopeView::closePositionHolder);
   registry.Component<CordRopeEndView>("CordRopeEndView").Field("rb", &CordRopeEndView::rb);
+  registry.Component<CoilGlide>("CoilGlide")
+      .Field("rope", &CoilGlide::rope)
+      .Field("glideSeconds", &CoilGlide::glideSeconds);
+  registry.Component<RopeReel>("RopeReel")
+      .Field("rope", &RopeReel::rope)
+      .Field("attachment", &RopeReel::attachment)
+      .Field("taut", &RopeReel::taut)
+      .Field("reelPerStep", &RopeReel::reelPerStep)
+      .Field("throwSpare", &RopeReel::throwSpare)
+      .Field("letOutPerStep", &RopeReel::letOutPerStep);
 }

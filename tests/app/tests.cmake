@@ -27,3 +27,30 @@ if(TARGET lashline)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/golden-traces.sh $<TARGET_FILE:lashline>
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 endif()
+
+# The view check, each run in a process of its own from a fresh settings
+# file: the bot through every level template (each has a forward swing and a
+# finish to measure), and twelve stages in a row as a new player plays them.
+if(TARGET lashline)
+  function(lashline_view_check name args wanted)
+    add_test(NAME lashline_view_check_${name}
+             COMMAND ${CMAKE_COMMAND} -DLASHLINE=$<TARGET_FILE:lashline>
+                     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/lashline_view_check_${name}
+                     "-DARGS=${args}" "-DWANTED=${wanted}"
+                     -P ${PROJECT_SOURCE_DIR}/tests/app/check_view.cmake)
+    set_tests_properties(lashline_view_check_${name} PROPERTIES ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  endfunction()
+  foreach(level Level_1F Level_2F Level_3F Level_4F Level_5F Level_1)
+    lashline_view_check(${level} "--headless --bot --levels 1 --level ${level}"
+                        "${level}  won;  forward swing  hidden ;  finish  hidden ")
+  endforeach()
+  lashline_view_check(12_stages "--headless --bot --levels 12" "level 12  ")
+endif()
+
+if(TARGET lashline)
+  add_test(NAME lashline_first_levels_teach_four_swipes
+           COMMAND ${CMAKE_COMMAND} -DLASHLINE=$<TARGET_FILE:lashline>
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/lashline_first_levels_teach_four_swipes
+                   -P ${PROJECT_SOURCE_DIR}/tests/app/check_four_swipes_taught.cmake)
+  set_tests_properties(lashline_first_levels_teach_four_swipes PROPERTIES ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+endif()

@@ -17,7 +17,17 @@
 // blend their aim points too, and the blended camera looks at the blended
 // aim; only a pose without an aim (the camera where code put it) turns the
 // short way round.
+//
+// Even so, a straight line from behind a runner to in front of it passes
+// through the runner (or the course around it). Blending round the target
+// takes the two positions as offsets from the new shot's follow target, in
+// cylinder coordinates about world up (heading, distance across, height),
+// and blends those: the camera swings round at about the distance both
+// shots keep, and since the offsets are from the target, a running target
+// is kept up with. Half way it looks at the target itself, since neither
+// shot's aim point need have it in the picture from the side.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/cameras/cameras.h"
 
@@ -50,6 +60,37 @@ void CameraBrain::Apply(const ShotPose& pose, const VirtualCamera& lensOf) {
     camera->nearClipPlane = lensOf.nearClipPlane;
     camera->farClipPlane = lensOf.farClipPlane;
   }
+}
+
+ShotPose CameraBrain::BlendAround(const ShotPose& from, const ShotPose& to, float weight,
+                                  const Transform& target) const {
+  const Vec3 pivot = target.position();
+  const Vec3 a = from.position - pivot, b = to.position - pivot;
+  if (!IsFinite(a) || !IsFinite(b)) return ShotPose::Lerp(from, to, weight);
+  const float ra = glm::length(Vec2(a.x, a.z)), rb = glm::length(Vec2(b.x, b.z));
+  const float ha = std::atan2(a.x, a.z) * kRadToDeg, hb = std::atan2(b.x, b.z) * kRadToDeg;
+  const float heading = (ha + DeltaAngle(ha, hb) * weight) / kRadToDeg;
+  float across = ra + (rb - ra) * weight;
+  const float height = a.y + (b.y - a.y) * weight;
+  // Out to the clearance across, if height alone does not keep it.
+  const float clearance = std::max(0.0f, blendClearance);
+  if (across * across + height * height < clearance * clearance) {
+    across = std::sqrt(std::max(0.0f, clearance * clearance - height * height));
+  }
+  ShotPose out = ShotPose::Lerp(from, to, weight);
+  out.position = pivot + Vec3(std::sin(heading) * across, height, std::cos(heading) * across);
+  // Where each pose looks: its aim, or a point along its forward as far as the target.
+  auto aimOf = [&](const ShotPose& p, const Vec3& offset) {
+    return p.hasAim ? p.aim : p.position + p.rotation * axis::kForward * glm::length(offset);
+  };
+  const Vec3 centre = pivot + Vec3(0, blendTargetHeight, 0);
+  const Vec3 aim = aimOf(from, a) + (aimOf(to, b) - aimOf(from, a)) * weight;
+  const float toTarget = 4 * weight * (1 - weight);  // 1 half way, 0 at both ends
+  const Vec3 look = aim + (centre - aim) * toTarget - out.position;
+  if (IsFinite(look) && glm::length(look) > 1e-4f) out.rotation = LookRotation(look, axis::kUp);
+  out.hasAim = to.hasAim;
+  out.aim = aim + (centre - aim) * toTarget;
+  return out;
 }
 
 void CameraBrain::LateUpdate() {
@@ -93,7 +134,9 @@ void CameraBrain::LateUpdate() {
     }
     const float u = std::clamp(blendElapsed_ / blendTime_, 0.0f, 1.0f);
     const float weight = blendStyle_ == BlendStyle::Linear ? u : u * u * (3 - 2 * u);
-    pose = ShotPose::Lerp(fromPose_, pose, weight);
+    const Transform* target = shot->follow.Get();
+    pose = blendAroundTarget && target ? BlendAround(fromPose_, pose, weight, *target)
+                                       : ShotPose::Lerp(fromPose_, pose, weight);
     if (u >= 1) {
       blending_ = false;
       from_.Reset();

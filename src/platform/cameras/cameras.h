@@ -61,6 +61,8 @@
 namespace engine {
 
 class TypeRegistry;
+class PhysicsWorld;
+class Collider;
 
 /// The frame a shot's offsets are measured in.
 enum class FollowSpace : int32_t { World = 0, Target = 1, TargetHeading = 2 };
@@ -170,8 +172,7 @@ class ShotRegistry {
 };
 
 /// Films the live shot through its object (and the Camera on it). Data name
-/// "CameraBrain", fields "defaultBlendStyle", "defaultBlendTime",
-/// "ignoreTimeScale".
+/// "CameraBrain"; every public field is a data field of the same name.
 class CameraBrain : public Component {
  public:
   BlendStyle defaultBlendStyle = BlendStyle::EaseInOut;
@@ -179,6 +180,15 @@ class CameraBrain : public Component {
   /// Moves and blends on real time instead of game time (slow motion then
   /// does not slow the camera).
   bool ignoreTimeScale = false;
+  /// Blends round the new shot's follow target instead of in a straight
+  /// line: heading about the target, distance across and height blend on
+  /// their own (the camera swings round the target, never through it), the
+  /// distance is kept at least blendClearance, and half way the camera
+  /// looks at the target itself (blendTargetHeight above it), so shots on
+  /// opposite sides of the target hand over with the target in the picture.
+  bool blendAroundTarget = false;
+  float blendClearance = 4;        // units from the target
+  float blendTargetHeight = 1.8f;  // units above the target
 
   /// The shot filmed (or blended into) now; nullptr before the first
   /// LateUpdate with a shot on, or when it is gone.
@@ -195,6 +205,9 @@ class CameraBrain : public Component {
   /// if nothing has moved the camera since.
   ShotPose CurrentPose() const;
   void Apply(const ShotPose& pose, const VirtualCamera& lensOf);
+  /// The blend from `from` to `to` at `weight` round `target` (see blendAroundTarget).
+  ShotPose BlendAround(const ShotPose& from, const ShotPose& to, float weight,
+                       const Transform& target) const;
 
   ShotPose shown_;  // the last pose applied
 
@@ -216,8 +229,64 @@ class CameraLook : public Component {
   void Awake() override;
 };
 
-/// Registers VirtualCamera, CameraBrain, CameraLook, FollowSpace and
-/// BlendStyle under their own names.
+// ------------------------------------------------------------ sight lines
+
+/// How FindSightBlockers reads the course.
+struct SightSettings {
+  /// Colliders on this node or below it never block (the target's own body).
+  const Transform* ignore = nullptr;
+  /// A collider blocks only when its object (or a descendant) has an enabled
+  /// MeshRenderer with at least this alpha; 0 or less: every solid collider
+  /// blocks, drawn or not.
+  float opaqueAlpha = 0.5f;
+};
+
+/// Whether the collider's object or a descendant draws at least `opaqueAlpha`.
+bool DrawsOpaque(const Collider& collider, float opaqueAlpha);
+
+/// The solid colliders (no triggers) that hide `target` from `eye`: those
+/// the segment between them crosses, in order along it, and those that hold
+/// the eye itself (first), filtered by `settings`. `out` is cleared first;
+/// returns whether it holds any. Sees colliders as the physics queries do
+/// (poses as of the last step).
+bool FindSightBlockers(const PhysicsWorld& world, Vec3 eye, Vec3 target,
+                       const SightSettings& settings, std::vector<Collider*>& out);
+
+/// Fades out the pieces of the course that stand between the camera and the
+/// live shot's follow target, and gives them their alpha back once they are
+/// out of the way. Goes on the real camera's object, after its CameraBrain
+/// (it reads the pose the brain has just applied). Data name
+/// "OccluderFade"; fields "margin", "fadedAlpha", "fadeOutTime" and
+/// "fadeInTime" (the target points are set in code).
+class OccluderFade : public Component {
+ public:
+  /// Points on the target to keep in sight, in the target's frame (units).
+  std::vector<Vec3> targetPoints{Vec3(0, 1, 0), Vec3(0, 2.4f, 0)};
+  /// Sight lines also run this far to either side of each point (units),
+  /// so a piece fades a little before it covers the point itself.
+  float margin = 0.6f;
+  /// Share of its own alpha a piece keeps while faded (0..1).
+  float fadedAlpha = 0.2f;
+  float fadeOutTime = 0.05f;  // seconds of game time to fade out
+  float fadeInTime = 0.3f;    // seconds of game time to come back
+
+ protected:
+  void LateUpdate() override;
+  void OnDisable() override;
+
+ private:
+  struct Faded {
+    Ref<MeshRenderer> renderer;
+    float keptAlpha = 1;
+    bool wanted = false;  // stands in a sight line this frame
+    bool done = false;
+  };
+  std::vector<Faded> faded_;
+  std::vector<Collider*> blockers_;
+};
+
+/// Registers VirtualCamera, CameraBrain, OccluderFade, CameraLook, FollowSpace
+/// and BlendStyle under their own names.
 void RegisterCamerasTypes(TypeRegistry& types);
 
 }  // namespace engine

@@ -24,7 +24,15 @@ void RegisterCamerasTypes(TypeRegistry& types) {
   types.Component<CameraBrain>("CameraBrain")
       .Field("defaultBlendStyle", &CameraBrain::defaultBlendStyle)
       .Field("defaultBlendTime", &CameraBrain::defaultBlendTime)
-      .Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale);
+      .Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale)
+      .Field("blendAroundTarget", &CameraBrain::blendAroundTarget)
+      .Field("blendClearance", &CameraBrain::blendClearance)
+      .Field("blendTargetHeight", &CameraBrain::blendTargetHeight);
+  types.Component<OccluderFade>("OccluderFade")
+      .Field("margin", &OccluderFade::margin)
+      .Field("fadedAlpha", &OccluderFade::fadedAlpha)
+      .Field("fadeOutTime", &OccluderFade::fadeOutTime)
+      .Field("fadeInTime", &OccluderFade::fadeInTime);
   types.Component<CameraLook>("CameraLook").Field("settings", &CameraLook::settings);
 }
 

@@ -39,6 +39,20 @@ void Overlay::DrawRect(const Rect& rect, Color color, float cornerRadius) {
   shapes_.push_back(s);
 }
 
+void Overlay::DrawTriangle(const Rect& rect, Color color, int direction) {
+  BeginFrame();
+  if (!(rect.width > 0) || !(rect.height > 0) ||
+      !std::isfinite(rect.x + rect.y + rect.width + rect.height)) {
+    return;
+  }
+  Shape s;
+  s.kind = Shape::Kind::Triangle;
+  s.rect = rect;
+  s.color = color;
+  s.direction = ((direction % 4) + 4) % 4;
+  shapes_.push_back(s);
+}
+
 void Overlay::DrawText(std::string_view text, Vec2 position, float sizePixels, Color color,
                        TextAlign align) {
   BeginFrame();

@@ -283,6 +283,10 @@ class Overlay {
   /// A filled rectangle; cornerRadius in pixels (clamped to half the
   /// shorter side). Colour alpha is its opacity.
   void DrawRect(const Rect& rect, Color color, float cornerRadius = 0);
+  /// A filled triangle inside `rect`: its base along one side, its tip at the
+  /// middle of the opposite side, pointing `direction` (0 up, 1 right, 2
+  /// down, 3 left), with a smoothed edge.
+  void DrawTriangle(const Rect& rect, Color color, int direction = 0);
   /// Text at `sizePixels` (see Font::Layout for `position` and `align`).
   void DrawText(std::string_view text, Vec2 position, float sizePixels, Color color,
                 TextAlign align = TextAlign::Left);
@@ -295,11 +299,12 @@ class Overlay {
   const std::shared_ptr<const Font>& font() const { return font_; }
 
   struct Shape {
-    enum class Kind { Rect, Text } kind = Kind::Rect;
-    Rect rect;         // Rect: the rectangle
+    enum class Kind { Rect, Text, Triangle } kind = Kind::Rect;
+    Rect rect;         // Rect, Triangle: the rectangle
     Vec2 position{0};  // Text: see Font::Layout
     Color color;
     float cornerRadius = 0;
+    int direction = 0;  // Triangle: 0 up, 1 right, 2 down, 3 left
     float sizePixels = 0;
     TextAlign align = TextAlign::Left;
     uint32_t textBegin = 0, textLength = 0;  // Text: see TextOf

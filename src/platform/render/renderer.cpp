@@ -680,6 +680,10 @@ void Renderer::Gpu::DrawOverlay(const Overlay& overlay, const Font& font, int wi
       const Vec2 half(s.rect.width / 2, s.rect.height / 2);
       const Rect grown{s.rect.x - 1, s.rect.y - 1, s.rect.width + 2, s.rect.height + 2};
       quad(grown, -half - 1.0f, half + 1.0f, color, Vec4(half, s.cornerRadius, 0));
+    } else if (s.kind == Overlay::Shape::Kind::Triangle) {
+      const Vec2 half(s.rect.width / 2, s.rect.height / 2);
+      const Rect grown{s.rect.x - 1, s.rect.y - 1, s.rect.width + 2, s.rect.height + 2};
+      quad(grown, -half - 1.0f, half + 1.0f, color, Vec4(half, float(s.direction), 2));
     } else {
       glyphs.clear();
       font.Layout(overlay.TextOf(s), s.position, s.sizePixels, s.align, glyphs);

@@ -185,11 +185,23 @@ inline constexpr const char* kOverlayFragment = LL_GLSL_HEADER R"(
 uniform sampler2D uAtlas;
 in vec2 vUv;     // rectangles: pixels from the centre; text: atlas coordinates
 in vec4 vColor;
-in vec4 vShape;  // rectangles: half width, half height, corner radius, 0; text: w = 1
+in vec4 vShape;  // rectangles: half width, half height, corner radius, 0; text: w = 1;
+                 // triangles: half width, half height, direction (0 up .. 3 left), 2
 out vec4 fragColor;
 void main() {
   float coverage;
-  if (vShape.w > 0.5) {
+  if (vShape.w > 1.5) {
+    // Turned so the tip points up: the base along y = -h.y, the tip at (0, h.y).
+    vec2 p = vUv;
+    vec2 h = vShape.xy;
+    if (vShape.z > 2.5) { p = vec2(vUv.y, -vUv.x); h = h.yx; }
+    else if (vShape.z > 1.5) { p = vec2(vUv.x, -vUv.y); }
+    else if (vShape.z > 0.5) { p = vec2(-vUv.y, vUv.x); h = h.yx; }
+    vec2 n = normalize(vec2(2.0 * h.y, h.x));
+    float side = dot(vec2(abs(p.x), p.y - h.y), n);
+    float outside = max(-(p.y + h.y), side);
+    coverage = clamp(0.5 - outside, 0.0, 1.0);
+  } else if (vShape.w > 0.5) {
     float d = texture(uAtlas, vUv).r;
     float w = max(fwidth(d), 1e-4) * 0.7;
     coverage = smoothstep(0.5 - w, 0.5 + w, d);

@@ -171,8 +171,19 @@ void Ui::LayoutTree(GameObject& object, Rect parentRect, float scale, float alph
   if (!object.activeInHierarchy() || object.isDestroying()) return;
   Rect rect = parentRect;
   if (!isRoot) {
-    if (const UiRect* placement = object.GetComponent<UiRect>())
+    if (const UiRect* placement = object.GetComponent<UiRect>()) {
       rect = placement->Place(parentRect, scale);
+      const float own = std::isfinite(placement->scale) ? std::max(0.0f, placement->scale) : 1;
+      if (own != 1) {
+        const Vec2 pivotPoint(rect.x + placement->pivot.x * rect.width,
+                              rect.y + placement->pivot.y * rect.height);
+        rect.width *= own;
+        rect.height *= own;
+        rect.x = pivotPoint.x - placement->pivot.x * rect.width;
+        rect.y = pivotPoint.y - placement->pivot.y * rect.height;
+        scale *= own;
+      }
+    }
   }
   for (const CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
     if (!group->enabled()) continue;

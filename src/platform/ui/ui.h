@@ -153,9 +153,14 @@ class UiRect : public Component {
   Vec2 pivot{0.5f, 0.5f};      // fractions of the own rectangle
   Vec2 offset{0, 0};           // reference pixels, anchor point to pivot
   Vec2 size{100, 100};         // reference pixels, added to the anchors' span
+  /// Grows or shrinks the placed rectangle round its pivot, and everything
+  /// under it with it (sizes, offsets, corners, text): a pop-up scales in
+  /// with it. 1 is as laid out; below 0 counts as 0.
+  float scale = 1;
 
   /// The rectangle inside `parent` at `scale` viewport pixels per
-  /// reference pixel. A negative size comes out as 0.
+  /// reference pixel (this rect's own `scale` not applied). A negative
+  /// size comes out as 0.
   Rect Place(const Rect& parent, float scale) const;
 };
 
@@ -222,9 +227,10 @@ enum class VerticalAlign : int32_t { Top, Middle, Bottom };
 
 /// A label. UTF-8 text, "\n" starts a new line; each line is aligned by
 /// `alignment` inside the rectangle, the block of lines by
-/// `verticalAlignment`. Text is no touch target. Data name "Text", fields
-/// "text", "fontSize", "color", "alignment", "verticalAlignment",
-/// "shrinkToFit".
+/// `verticalAlignment`. An outline (outlineWidth above 0 and an outline
+/// colour that shows) is drawn round the letters, so the label reads over
+/// any background. Text is no touch target. Data name "Text"; every public
+/// field is a data field of the same name.
 class Text : public Widget {
  public:
   std::string text;
@@ -235,9 +241,43 @@ class Text : public Widget {
   /// Draws smaller when the text would not fit the rectangle (needs the
   /// overlay's font to measure; without one it draws at fontSize).
   bool shrinkToFit = false;
+  Color outlineColor{0, 0, 0, 0};
+  float outlineWidth = 0;  // reference pixels
 
  protected:
   void Draw(const DrawArgs& args) const override;
+};
+
+enum class TriangleDirection : int32_t { Up = 0, Right = 1, Down = 2, Left = 3 };
+
+/// A filled triangle filling its rectangle, pointing `direction`, with a
+/// smooth edge: an arrow head. Data name "Triangle", fields "color",
+/// "direction". No touch target.
+class Triangle : public Widget {
+ public:
+  Color color{1, 1, 1, 1};
+  TriangleDirection direction = TriangleDirection::Up;
+
+ protected:
+  void Draw(const DrawArgs& args) const override;
+};
+
+/// Scales its object's UiRect in from `from` to 1 over `duration` seconds
+/// of game time each time it is switched on, eased out (fast, then
+/// settling), so a pop-up grows into place. Data name "UiScaleIn", fields
+/// "from", "duration".
+class UiScaleIn : public Component {
+ public:
+  float from = 0.6f;
+  float duration = 0.25f;  // seconds of game time; 0 or less: at once
+
+ protected:
+  void OnEnable() override;
+  void Update() override;
+
+ private:
+  float elapsed_ = 0;
+  void Apply();
 };
 
 /// A horizontal bar showing a value between minValue and maxValue, filled

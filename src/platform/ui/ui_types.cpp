@@ -14,7 +14,8 @@ void RegisterUiTypes(TypeRegistry& types) {
       .Field("anchorMax", &UiRect::anchorMax)
       .Field("pivot", &UiRect::pivot)
       .Field("offset", &UiRect::offset)
-      .Field("size", &UiRect::size);
+      .Field("size", &UiRect::size)
+      .Field("scale", &UiRect::scale);
   types.Component<CanvasGroup>("CanvasGroup")
       .Property("alpha", &CanvasGroup::SetAlpha)
       .Field("interactable", &CanvasGroup::interactable)
@@ -29,7 +30,17 @@ void RegisterUiTypes(TypeRegistry& types) {
       .Field("color", &Text::color)
       .Field("alignment", &Text::alignment)
       .Field("verticalAlignment", &Text::verticalAlignment)
-      .Field("shrinkToFit", &Text::shrinkToFit);
+      .Field("shrinkToFit", &Text::shrinkToFit)
+      .Field("outlineColor", &Text::outlineColor)
+      .Field("outlineWidth", &Text::outlineWidth);
+  types.Enum<TriangleDirection>("TriangleDirection",
+                                {{"Up", 0}, {"Right", 1}, {"Down", 2}, {"Left", 3}});
+  types.Component<Triangle>("Triangle")
+      .Field("color", &Triangle::color)
+      .Field("direction", &Triangle::direction);
+  types.Component<UiScaleIn>("UiScaleIn")
+      .Field("from", &UiScaleIn::from)
+      .Field("duration", &UiScaleIn::duration);
   types.Component<Slider>("Slider")
       .Field("value", &Slider::value)
       .Field("minValue", &Slider::minValue)

@@ -68,8 +68,52 @@ void Panel::Draw(const DrawArgs& args) const {
 }
 
 void Text::Draw(const DrawArgs& args) const {
+  const float width = outlineWidth * args.scale;
+  const Color outline = Faded(outlineColor, args.alpha);
+  if (width > 0 && std::isfinite(width) && outline.a > 0) {
+    // Eight copies round the letters make the outline.
+    constexpr float kDiagonal = 0.7071f;
+    const Vec2 around[] = {{1, 0},
+                           {-1, 0},
+                           {0, 1},
+                           {0, -1},
+                           {kDiagonal, kDiagonal},
+                           {-kDiagonal, kDiagonal},
+                           {kDiagonal, -kDiagonal},
+                           {-kDiagonal, -kDiagonal}};
+    for (const Vec2& d : around) {
+      const Rect moved{args.rect.x + d.x * width, args.rect.y + d.y * width, args.rect.width,
+                       args.rect.height};
+      DrawLabel(args.overlay, text, fontSize * args.scale, outline, moved, alignment,
+                verticalAlignment, shrinkToFit);
+    }
+  }
   DrawLabel(args.overlay, text, fontSize * args.scale, Faded(color, args.alpha), args.rect,
             alignment, verticalAlignment, shrinkToFit);
+}
+
+void Triangle::Draw(const DrawArgs& args) const {
+  const Color fill = Faded(color, args.alpha);
+  if (fill.a > 0) args.overlay.DrawTriangle(args.rect, fill, static_cast<int>(direction));
+}
+
+void UiScaleIn::OnEnable() {
+  elapsed_ = 0;
+  Apply();
+}
+
+void UiScaleIn::Update() {
+  if (elapsed_ >= duration) return;
+  elapsed_ += scene().time().deltaTime();
+  Apply();
+}
+
+void UiScaleIn::Apply() {
+  UiRect* rect = GetComponent<UiRect>();
+  if (!rect) return;
+  const float t = duration > 0 ? std::clamp(elapsed_ / duration, 0.0f, 1.0f) : 1.0f;
+  const float eased = 1 - (1 - t) * (1 - t) * (1 - t);  // out cubic
+  rect->scale = from + (1 - from) * eased;
 }
 
 float Slider::normalizedValue() const {

@@ -392,6 +392,62 @@ TEST_F(UiTest, TheSliderStoresItsValueAndDrawsItClamped) {
   }
 }
 
+TEST_F(UiTest, AScaledRectGrowsRoundItsPivotWithEverythingUnderIt) {
+  GameObject& canvas = MakeCanvas("Canvas");
+  // A 400 x 200 card centred on the reference screen, a 100 x 50 corner
+  // piece 20 in from its top-left corner.
+  GameObject& card = Place(canvas, "Card", Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(400, 200));
+  GameObject& corner = Place(card, "Corner", Vec2(0, 1), Vec2(0, 1), Vec2(20, -20), Vec2(100, 50));
+  Panel& panel = corner.AddComponent<Panel>();
+  panel.cornerRadius = 10;
+  card.GetComponent<UiRect>()->scale = 0.5f;
+  ExpectRect(RectOf(card), Rect{540 - 100, 960 - 50, 200, 100}, "card at half size");
+  ExpectRect(RectOf(corner), Rect{440 + 10, 1010 - 10 - 25, 50, 25}, "its corner piece with it");
+  Frames(1);
+  ASSERT_EQ(Shapes().size(), 1u);
+  EXPECT_NEAR(Shapes()[0].cornerRadius, 5, 1e-4f);
+  // The scale-in starts from its own size each time it comes on and ends at 1.
+  UiScaleIn& grow = card.AddComponent<UiScaleIn>();
+  grow.from = 0.6f;
+  grow.duration = 0.25f;
+  grow.SetEnabled(false);
+  grow.SetEnabled(true);
+  EXPECT_NEAR(card.GetComponent<UiRect>()->scale, 0.6f, 1e-5f);
+  Frames(8);  // half way in time: an out-ease is past half way in size
+  const float half = card.GetComponent<UiRect>()->scale;
+  EXPECT_GT(half, 0.8f);
+  EXPECT_LT(half, 1.0f);
+  Frames(8);
+  EXPECT_EQ(card.GetComponent<UiRect>()->scale, 1.0f);
+}
+
+TEST_F(UiTest, ATriangleIsOneShapePointingItsWayAndAnOutlineRingsTheText) {
+  GameObject& canvas = MakeCanvas("Canvas");
+  Triangle& head = Place(canvas, "Head", Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(140, 96))
+                       .AddComponent<Triangle>();
+  head.direction = TriangleDirection::Left;
+  Text& label = Place(canvas, "Label", Vec2(0.5f), Vec2(0.5f), Vec2(0, 300), Vec2(600, 100))
+                    .AddComponent<Text>();
+  label.text = "SWIPE";
+  label.outlineWidth = 4;
+  label.outlineColor = Color{0, 0, 0, 0.8f};
+  Frames(1);
+  std::vector<Overlay::Shape> shapes = Shapes();
+  ASSERT_EQ(shapes.size(), 1u + 9u);
+  EXPECT_EQ(shapes[0].kind, Overlay::Shape::Kind::Triangle);
+  EXPECT_EQ(shapes[0].direction, 3);
+  ExpectRect(shapes[0].rect, Rect{540 - 70, 960 - 48, 140, 96}, "the triangle fills its rect");
+  // Eight dark copies round the letters, then the letters themselves on top.
+  for (int i = 1; i < 9; ++i) {
+    EXPECT_EQ(shapes[i].color, (Color{0, 0, 0, 0.8f}));
+    EXPECT_NEAR(glm::length(shapes[i].position - shapes[9].position), 4, 1e-3f);
+  }
+  EXPECT_EQ(shapes[9].color, (Color{1, 1, 1, 1}));
+  label.outlineWidth = 0;
+  Frames(1);
+  EXPECT_EQ(Shapes().size(), 2u);
+}
+
 TEST_F(UiTest, TheInterfaceIsGoneFromTheOverlayWithItsLastCanvas) {
   GameObject& canvas = MakeCanvas("Canvas");
   Place(canvas, "Panel", Vec2(0.5f), Vec2(0.5f), Vec2(0), Vec2(100, 100)).AddComponent<Panel>();

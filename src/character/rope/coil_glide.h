@@ -1,0 +1,43 @@
+// Reels the whip into its coil instead of snapping it there: when the coil
+// closes (the close-position holder goes under the hand, its bodies made
+// kinematic on their spots), each close body starts again from where its
+// rope particle was and glides to its spot over glideSeconds, so the rope is
+// drawn into the hand over a quarter of a second rather than jumping into a
+// ball in a frame. Opening the coil again ends the glide.
+//
+// A plain component on the close-position holder (the parent of the close
+// bodies); each body carries the RopeBodyLink that names its particle. It
+// acts once per fixed step, before the rope's step, on the scaled clock.
+#pragma once
+
+#include <vector>
+
+#include "platform/physics/physics.h"
+#include "platform/rope/rope.h"
+#include "platform/scene/scene.h"
+
+class CoilGlide : public engine::Component {
+ public:
+  engine::Ref<engine::Rope> rope;  // template
+  float glideSeconds = 0.25f;      // seconds of game time; 0 or less: no glide
+
+  /// Whether a glide is under way.
+  bool gliding() const { return gliding_; }
+
+ protected:
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  struct Body {
+    engine::Ref<engine::Rigidbody> body;
+    engine::Vec3 from{0};       // world, where its particle was when the coil closed
+    engine::Vec3 spotLocal{0};  // in the holder's frame: where it ends
+  };
+  bool Closed() const;
+
+  std::vector<Body> bodies_;
+  bool wasClosed_ = false;
+  bool gliding_ = false;
+  float elapsed_ = 0;
+};

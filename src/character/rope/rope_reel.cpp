@@ -1,0 +1,59 @@
+// The amount to hold follows from the rope being inextensible: with the
+// first pin at particle p and the hand holding particles 0..h-1, the free
+// rope is (p - h + 1) links long; holding h = p + 1 - ceil(taut * d / link)
+// leaves just over the straight distance d. The hold moves towards that by
+// at most reelPerStep a step, never below the template's own hold and never
+// so far that fewer than two links stay free.
+#include "character/rope/rope_reel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "character/rope/cord_rope_view.h"
+
+void RopeReel::Start() {
+  if (const engine::ParticleAttachment* hold = attachment.Get()) {
+    for (int32_t index : hold->particleGroup()) base_ = std::max(base_, index + 1);
+  }
+  held_ = base_;
+}
+
+void RopeReel::Hold(int32_t count) {
+  if (count == held_) return;
+  held_ = count;
+  std::vector<int32_t> group(static_cast<size_t>(held_));
+  for (int32_t i = 0; i < held_; ++i) group[static_cast<size_t>(i)] = i;
+  attachment->SetParticleGroup(std::move(group));
+}
+
+void RopeReel::FixedUpdate() {
+  engine::Rope* actor = rope.Get();
+  engine::ParticleAttachment* hold = attachment.Get();
+  if (!actor || !hold || !hold->target() || base_ <= 0) return;
+  int32_t firstPin = std::numeric_limits<int32_t>::max();
+  for (const auto& batch : actor->pinConstraints().batches()) {
+    for (int i = 0; i < batch->activeConstraintCount(); ++i)
+      firstPin = std::min(firstPin, batch->constraint(i).particle);
+  }
+  const auto positions = actor->positions();
+  const auto count = static_cast<int32_t>(positions.size());
+  const float link = actor->linkLength();
+  const CordRopeView* view = GetComponent<CordRopeView>();
+  const bool throwing = view && view->isInteraclable && firstPin >= count;
+  if ((firstPin >= count && !throwing) || !(link > 0) || count < 2) {
+    Hold(std::max(base_, held_ - std::max(1, letOutPerStep)));
+    return;
+  }
+  // In a hit throw, before anything is pinned, the end is what the rope
+  // reaches for, with rope to spare for the turns round the anchor.
+  const int32_t reachFor = throwing ? count - 1 : firstPin;
+  const float spare = throwing ? std::max(0.0f, throwSpare) : 0.0f;
+  const float distance = glm::length(positions[reachFor] - hold->target()->position());
+  if (!std::isfinite(distance)) return;
+  const auto freeLinks = static_cast<int32_t>(std::ceil((taut * distance + spare) / link));
+  firstPin = reachFor;
+  const int32_t wanted = std::clamp(firstPin + 1 - freeLinks, base_, std::max(base_, firstPin - 1));
+  const int32_t step = std::max(1, reelPerStep);
+  Hold(std::clamp(wanted, held_ - step, held_ + step));
+}
