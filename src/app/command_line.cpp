@@ -58,6 +58,7 @@ std::string Usage() {
          "  --levels N          with --bot: play N stages in a row, one line per stage; exit 0\n"
          "                      only if every one was won (runs until then; no --frames)\n"
          "  --bench             with --bot --levels N: print simulated frames per second\n"
+         "  --mute              no sound this run (the stored sound switch is left as it is)\n"
          "  --help              this text\n";
 }
 
@@ -93,6 +94,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         continue;
       } else if (name == "--bench") {
         o.bench = true;
+        continue;
+      } else if (name == "--mute") {
+        o.mute = true;
         continue;
       } else if (name == "--help" || name == "-h") {
         o.help = true;

@@ -2,7 +2,7 @@
 //   lashline [--headless] [--frames N] [--frame-time S] [--settings FILE]
 //            [--assets DIR] [--level NAME] [--trace FILE]
 //            [--touches FILE | --bot [--levels N [--bench]]]
-//            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
+//            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH] [--mute]
 // Options take their value as the next argument or after "=" (the second
 // value of --screenshot-every is always the next argument). Anything
 // unknown, a missing or malformed value, or an option given twice is an
@@ -26,6 +26,7 @@ struct CommandLine {
   bool bot = false;                        // --bot: the game plays itself through touches
   std::optional<int> levels;               // --levels N: stages to play (needs --bot)
   bool bench = false;                      // --bench: print simulated frames per second
+  bool mute = false;  // --mute: no sound this run (the stored sound switch is left alone)
   bool framesGiven = false;  // --frames was on the line (the window then stops after them)
   std::optional<std::string> screenshotFile;  // a PNG after the last frame (headless)
   int screenshotEvery = 0;                    // a numbered PNG every K frames (headless)...

@@ -20,6 +20,7 @@
 #include "app/trace_writer.h"
 #include "core/main_context_view.h"
 #include "platform/host/host.h"
+#include "services/sound_service.h"
 #include "platform/input/input.h"
 #include "platform/publisher/publisher.h"
 #include "platform/reflect/reflect.h"
@@ -183,6 +184,8 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   engine::Resources& resources = scene.Module<engine::Resources>();
   resources.SetRoot(AssetsRoot(options));
   host->Attach(scene);
+  // Sound listens to the game from outside; its switch lives in the settings.
+  scene.SetModule(std::make_unique<SoundService>(scene, options.mute));
   // Headless pictures have a size of their own: the interface is laid out
   // in it, whatever screen the touches assume.
   if (const auto* headless = dynamic_cast<const engine::HeadlessHost*>(host.get());
