@@ -1,8 +1,8 @@
 // Sound building blocks.
 //
 // Approach: plain loops over float samples; filters are the simplest that
-// do the job (one-pole low and high pass, a two-pole resonator for band
-// pass), coefficients recomputed per sample only when the cutoff sweeps.
+// do the job (one-pole low and high pass, a two-pole resonator with zeros
+// at both ends for band pass), coefficients recomputed per sample only when the cutoff sweeps.
 // Noise is a 32-bit xorshift, so a seed gives the same sound everywhere.
 #include "platform/synth/synth.h"
 
@@ -95,15 +95,20 @@ void HighPass(Samples& samples, float hz) {
 }
 
 void BandPass(Samples& samples, float hz, float toHz, float q) {
-  double y1 = 0, y2 = 0;
+  // Zeros at 0 Hz and at the Nyquist frequency, poles at the centre: the
+  // peak gain is about 1 whatever the width.
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
   const double n = std::max<size_t>(samples.size(), 1);
   const double bandwidth = std::max(1.0f, hz / std::max(q, 0.1f));
   const double r = std::exp(-kPi * bandwidth / kSampleRate);
-  const double gain = 1 - r;
+  const double gain = (1 - r * r) / 2;
   for (size_t i = 0; i < samples.size(); ++i) {
     const double centre = SweepAt(hz, toHz, i / n);
     const double c = 2 * r * std::cos(2 * kPi * centre / kSampleRate);
-    const double y = gain * samples[i] + c * y1 - r * r * y2;
+    const double x = samples[i];
+    const double y = gain * (x - x2) + c * y1 - r * r * y2;
+    x2 = x1;
+    x1 = x;
     y2 = y1;
     y1 = y;
     samples[i] = static_cast<float>(y);
