@@ -76,11 +76,15 @@ class SoundService {
   /// Frame hook order in LateUpdate: after the components' LateUpdate.
   static constexpr int kHookOrder = 100;
 
- private:
+  /// What the frame hook runs once a frame (the landing, the slide's end,
+  /// the swoosh's pitch, the music's duck); public for benchmarks.
+  void EveryFrame();
+  /// What the dispatch observer runs for each dispatch; public for benchmarks.
   void OnDispatch(const engine::ioc::EventRecord& record);
+
+ private:
   void OnAnimationEvent(engine::Animator& animator, const std::string& function);
   void OnParticlesPlayed(engine::ParticleSystem& system);
-  void EveryFrame();
   /// Plays a sound of moving things: pitch x ClockPitch.
   engine::Audio::Voice PlayMoving(const char* name, engine::PlayParams params = {});
   void PlaySting(const char* name);
