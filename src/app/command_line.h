@@ -26,7 +26,7 @@ struct CommandLine {
   bool bot = false;                        // --bot: the game plays itself through touches
   std::optional<int> levels;               // --levels N: stages to play (needs --bot)
   bool bench = false;                      // --bench: print simulated frames per second
-  bool mute = false;  // --mute: no sound this run (the stored sound switch is left alone)
+  bool mute = false;         // --mute: no sound this run (the stored sound switch is left alone)
   bool framesGiven = false;  // --frames was on the line (the window then stops after them)
   std::optional<std::string> screenshotFile;  // a PNG after the last frame (headless)
   int screenshotEvery = 0;                    // a numbered PNG every K frames (headless)...

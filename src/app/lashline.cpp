@@ -20,13 +20,13 @@
 #include "app/trace_writer.h"
 #include "core/main_context_view.h"
 #include "platform/host/host.h"
-#include "services/sound_service.h"
 #include "platform/input/input.h"
 #include "platform/publisher/publisher.h"
 #include "platform/reflect/reflect.h"
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "services/sound_service.h"
 
 #ifndef LASHLINE_DEFAULT_ASSETS
 #define LASHLINE_DEFAULT_ASSETS "assets"

@@ -19,7 +19,9 @@ namespace {
 
 using namespace engine::synth;
 
-float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f); }
+float Note(int semitonesFromA4) {
+  return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f);
+}
 
 Samples Pluck(float hz, double seconds, Wave wave, float brightnessHz) {
   Samples s = Tone(seconds, hz, hz, wave);
@@ -134,7 +136,8 @@ Samples Confetti() {
 Samples Win() {
   Samples out;
   const int steps[] = {3, 7, 10, 15};  // C, E, G, C'
-  for (int i = 0; i < 4; ++i) Mix(out, Pluck(Note(steps[i]), 0.3, Wave::Square, 3500), 0.4f, 0.11 * i);
+  for (int i = 0; i < 4; ++i)
+    Mix(out, Pluck(Note(steps[i]), 0.3, Wave::Square, 3500), 0.4f, 0.11 * i);
   for (int s : {3, 7, 10, 15}) Mix(out, Pluck(Note(s), 1.0, Wave::Triangle, 5000), 0.35f, 0.44);
   Normalize(out, 0.85f);
   return out;
@@ -169,7 +172,7 @@ Samples Hint() {
 /// own bar, so the loop's end meets its start without a click.
 Samples Music() {
   constexpr double kBeat = 0.5;
-  const int roots[4] = {-21, -24, -28, -26};            // C3, A2, F2, G2 from A4
+  const int roots[4] = {-21, -24, -28, -26};  // C3, A2, F2, G2 from A4
   const int chords[4][3] = {{3, 7, 10}, {0, 3, 7}, {-4, 0, 3}, {-2, 2, 5}};
   Samples out(Frames(16 * kBeat), 0.0f);
   for (int bar = 0; bar < 4; ++bar) {

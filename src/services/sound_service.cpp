@@ -75,12 +75,15 @@ bool SoundService::SoundOn() const {
 }
 
 void SoundService::SetSoundOn(bool on) {
-  if (auto* settings = scene_.FindModule<engine::Settings>()) settings->SetInt(SOUNDKEY, on ? 1 : 0);
+  if (auto* settings = scene_.FindModule<engine::Settings>())
+    settings->SetInt(SOUNDKEY, on ? 1 : 0);
   if (on) mutedThisRun_ = false;
   audio_.SetMuted(!audible());
 }
 
-bool SoundService::audible() const { return SoundOn() && !mutedThisRun_; }
+bool SoundService::audible() const {
+  return SoundOn() && !mutedThisRun_;
+}
 
 float SoundService::ClockPitch(float timeScale) {
   const float t = std::isfinite(timeScale) ? std::clamp(timeScale, 0.0f, 1.0f) : 1.0f;
@@ -137,11 +140,18 @@ void SoundService::OnDispatch(const engine::ioc::EventRecord& record) {
       PlayMoving(wall ? "wall" : "fall");
       return;
     }
-    case EGlobal::UIWinPopUpShow: PlaySting("win"); return;
-    case EGlobal::UILosePopUpShow: PlaySting("lose"); return;
+    case EGlobal::UIWinPopUpShow:
+      PlaySting("win");
+      return;
+    case EGlobal::UILosePopUpShow:
+      PlaySting("lose");
+      return;
     case EGlobal::UIWinPopUpHide:
-    case EGlobal::UILosePopUpHide: audio_.Play("button"); return;
-    default: break;
+    case EGlobal::UILosePopUpHide:
+      audio_.Play("button");
+      return;
+    default:
+      break;
   }
   if (IsHintShow(key)) {
     audio_.Play("hint");

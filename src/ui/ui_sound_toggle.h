@@ -12,9 +12,9 @@
 
 class UISoundToggle : public engine::Component {
  public:
-  engine::Ref<engine::Button> button;        // template
-  engine::Ref<engine::GameObject> onIcon;    // template: shown while sound is on
-  engine::Ref<engine::GameObject> offIcon;   // template: shown while sound is off
+  engine::Ref<engine::Button> button;       // template
+  engine::Ref<engine::GameObject> onIcon;   // template: shown while sound is on
+  engine::Ref<engine::GameObject> offIcon;  // template: shown while sound is off
 
   /// The click: flips the switch and the icon.
   void Toggle();

@@ -41,7 +41,8 @@ struct SoundGame {
           pitches.push_back(params.pitch);
         });
     scene.Module<engine::ioc::DispatchObservers>().Add([this](const engine::ioc::EventRecord& r) {
-      const std::string key = engine::ioc::KeyName(r.key(), game.scene.Module<engine::TypeRegistry>());
+      const std::string key =
+          engine::ioc::KeyName(r.key(), game.scene.Module<engine::TypeRegistry>());
       moments[key].push_back(game.scene.time().frameCount());
       order.push_back(key);
       orderFrames.push_back(game.scene.time().frameCount());
@@ -73,7 +74,8 @@ struct SoundGame {
     Frames ends;
     bool swinging = false;
     for (size_t i = 0; i < order.size(); ++i) {
-      if (order[i].find("CameraEnable") != std::string::npos && order[i].rfind("EGlobal.Jump", 0) == 0)
+      if (order[i].find("CameraEnable") != std::string::npos &&
+          order[i].rfind("EGlobal.Jump", 0) == 0)
         swinging = true;
       if (order[i] == "EGlobal.SecondaryCamerasDisable" && swinging) {
         ends.push_back(orderFrames[i]);
@@ -285,6 +287,24 @@ TEST(SoundService, TheSwitchSilencesEverythingAndIsKeptAcrossARestart) {
   EXPECT_EQ(g.game.settings().GetInt(SoundService::SOUNDKEY, -1), 1);
   EXPECT_EQ(g.names, (std::vector<std::string>{"music", "button"}));
   EXPECT_TRUE(g.Toggle()->onIcon->activeSelf());
+}
+
+TEST(SoundService, AFingerTapOnTheSpeakerSwitchesTheSoundWithoutStartingTheRun) {
+  SoundGame g;
+  g.game.Start();
+  g.game.Tick(2);
+  ASSERT_NE(g.Toggle(), nullptr);
+  const auto placed =
+      g.game.scene.Module<engine::Ui>().PlacementOf(g.Toggle()->button->gameObject());
+  ASSERT_TRUE(placed && placed->visible);
+  const engine::Rect r = placed->screenRect;
+  const engine::Vec2 middle(r.x + r.width / 2, r.y + r.height / 2);
+  auto& input = g.game.scene.Module<engine::Input>();
+  input.Queue(0, {0, engine::TouchPhase::Began, middle});
+  input.Queue(1, {0, engine::TouchPhase::Ended, middle});
+  g.game.Tick(4);
+  EXPECT_EQ(g.game.settings().GetInt(SoundService::SOUNDKEY, -1), 0);
+  EXPECT_EQ(g.game.Dispatched("EGlobal.Start"), 0) << "a tap on the switch is no swipe";
 }
 
 TEST(SoundService, AMutedRunIsSilentAndStoresNothing) {

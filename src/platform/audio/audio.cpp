@@ -47,9 +47,13 @@ void RecordingAudioDevice::SetVolume(VoiceId voice, float volume) {
   if (auto it = live_.find(voice); it != live_.end()) it->second.volume = volume;
 }
 
-void RecordingAudioDevice::Stop(VoiceId voice) { live_.erase(voice); }
+void RecordingAudioDevice::Stop(VoiceId voice) {
+  live_.erase(voice);
+}
 
-bool RecordingAudioDevice::IsPlaying(VoiceId voice) const { return live_.count(voice) > 0; }
+bool RecordingAudioDevice::IsPlaying(VoiceId voice) const {
+  return live_.count(voice) > 0;
+}
 
 const PlayParams* RecordingAudioDevice::Current(VoiceId voice) const {
   auto it = live_.find(voice);
@@ -127,7 +131,9 @@ void Audio::Stop(Voice voice) {
   if (voice) device_->Stop(voice.id);
 }
 
-bool Audio::IsPlaying(Voice voice) const { return voice && device_->IsPlaying(voice.id); }
+bool Audio::IsPlaying(Voice voice) const {
+  return voice && device_->IsPlaying(voice.id);
+}
 
 void Audio::PlayMusic(std::string_view name, float volume) {
   StopMusic();

@@ -114,7 +114,8 @@ VoiceId OpenAlDevice::Play(int buffer, const PlayParams& params, bool loop) {
     for (int i = 0; i < kChannels && index < 0; ++i)
       if (!s.Busy(i)) index = i;
     if (index < 0) {
-      index = static_cast<int>(std::min_element(s.startedAt, s.startedAt + kChannels) - s.startedAt);
+      index =
+          static_cast<int>(std::min_element(s.startedAt, s.startedAt + kChannels) - s.startedAt);
     }
   }
   const ALuint source = s.sources[index];
@@ -164,12 +165,18 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::Open(Log& log) {
   log.Info("audio: no audio device (built without OpenAL); playing silently");
   return nullptr;
 }
-int OpenAlDevice::Load(const Sound&) { return 0; }
-VoiceId OpenAlDevice::Play(int, const PlayParams&, bool) { return 0; }
+int OpenAlDevice::Load(const Sound&) {
+  return 0;
+}
+VoiceId OpenAlDevice::Play(int, const PlayParams&, bool) {
+  return 0;
+}
 void OpenAlDevice::SetPitch(VoiceId, float) {}
 void OpenAlDevice::SetVolume(VoiceId, float) {}
 void OpenAlDevice::Stop(VoiceId) {}
-bool OpenAlDevice::IsPlaying(VoiceId) const { return false; }
+bool OpenAlDevice::IsPlaying(VoiceId) const {
+  return false;
+}
 void OpenAlDevice::SetPaused(bool) {}
 
 #endif

@@ -28,8 +28,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/host/host.h"
 #include "platform/audio/audio.h"
+#include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 

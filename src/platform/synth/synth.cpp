@@ -33,10 +33,18 @@ Samples Tone(double seconds, float fromHz, float toHz, Wave wave) {
     const double hz = SweepAt(fromHz, toHz, i / n);
     const double p = phase - std::floor(phase);
     switch (wave) {
-      case Wave::Sine: out[i] = static_cast<float>(std::sin(2 * kPi * p)); break;
-      case Wave::Triangle: out[i] = static_cast<float>(4 * std::abs(p - 0.5) - 1); break;
-      case Wave::Square: out[i] = p < 0.5 ? 1.0f : -1.0f; break;
-      case Wave::Saw: out[i] = static_cast<float>(2 * p - 1); break;
+      case Wave::Sine:
+        out[i] = static_cast<float>(std::sin(2 * kPi * p));
+        break;
+      case Wave::Triangle:
+        out[i] = static_cast<float>(4 * std::abs(p - 0.5) - 1);
+        break;
+      case Wave::Square:
+        out[i] = p < 0.5 ? 1.0f : -1.0f;
+        break;
+      case Wave::Saw:
+        out[i] = static_cast<float>(2 * p - 1);
+        break;
     }
     phase += hz / kSampleRate;
   }

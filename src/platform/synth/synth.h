@@ -50,7 +50,9 @@ void Shape(Samples& samples, const Envelope& envelope);
 
 /// One-pole low-pass whose cutoff sweeps (exponentially) from `fromHz` to `toHz`.
 void LowPass(Samples& samples, float fromHz, float toHz);
-inline void LowPass(Samples& samples, float hz) { LowPass(samples, hz, hz); }
+inline void LowPass(Samples& samples, float hz) {
+  LowPass(samples, hz, hz);
+}
 /// One-pole high-pass.
 void HighPass(Samples& samples, float hz);
 /// Band-pass around `hz` (a two-pole resonator; larger q is narrower),
