@@ -67,6 +67,7 @@ std::string Usage() {
          "  --check-view        headless: per stage and camera moment, the longest run of frames\n"
          "                      the runner is out of view or behind the course, and the rope's\n"
          "                      slack in swings; exit 1 when a moment is over its limit\n"
+         "  --mute              no sound this run (the stored sound switch is left as it is)\n"
          "  --help              this text\n";
 }
 
@@ -108,6 +109,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         continue;
       } else if (name == "--check-view") {
         o.checkView = true;
+        continue;
+      } else if (name == "--mute") {
+        o.mute = true;
         continue;
       } else if (name == "--help" || name == "-h") {
         o.help = true;

@@ -3,7 +3,7 @@
 //            [--assets DIR] [--level NAME] [--trace FILE]
 //            [--touches FILE | --bot [--levels N [--bench]]] [--check-view]
 //            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
-//            [--verbose]
+//            [--verbose] [--mute]
 // Options take their value as the next argument or after "=" (the second
 // value of --screenshot-every is always the next argument). Anything
 // unknown, a missing or malformed value, or an option given twice is an
@@ -30,6 +30,7 @@ struct CommandLine {
   bool bench = false;                      // --bench: print simulated frames per second
   bool verbose = false;                    // --verbose: info log lines too, on stderr
   bool checkView = false;                  // --check-view: measure whether the runner stays in view
+  bool mute = false;         // --mute: no sound this run (the stored sound switch is left alone)
   bool framesGiven = false;  // --frames was on the line (the window then stops after them)
   std::optional<std::string> screenshotFile;  // a PNG after the last frame (headless)
   int screenshotEvery = 0;                    // a numbered PNG every K frames (headless)...

@@ -27,6 +27,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "services/sound_service.h"
 
 #ifndef LASHLINE_DEFAULT_ASSETS
 #define LASHLINE_DEFAULT_ASSETS "assets"
@@ -278,6 +279,8 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   engine::Resources& resources = scene.Module<engine::Resources>();
   resources.SetRoot(AssetsRoot(options));
   host.Attach(scene);
+  // Sound listens to the game from outside; its switch lives in the settings.
+  scene.SetModule(std::make_unique<SoundService>(scene, options.mute));
   // Headless pictures have a size of their own: the interface is laid out
   // in it, whatever screen the touches assume.
   if (const auto* headless = dynamic_cast<const engine::HeadlessHost*>(&host);

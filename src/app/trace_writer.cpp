@@ -14,6 +14,7 @@
 #include "core/model_dictionary.h"
 #include "core/prefab_load_model.h"
 #include "input/touch/finger_touch.h"
+#include "platform/audio/audio.h"
 #include "platform/haptics/haptics.h"
 #include "platform/ioc/ioc.h"
 #include "platform/publisher/publisher.h"
@@ -64,6 +65,12 @@ TraceWriter::TraceWriter(engine::Scene& scene, std::ostream& out) : scene_(scene
     line["kind"] = std::string(engine::HapticKindName(kind));
     Write(line);
   });
+  soundObserver_ = scene.Module<engine::Audio>().AddObserver(
+      [this](std::string_view name, const engine::PlayParams&) {
+        auto line = Line("sound");
+        line["name"] = std::string(name);
+        Write(line);
+      });
   analyticsObserver_ = scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>().AddObserver(
       [this](Quillfen::SorbSDK::ProgressionEvent event, int32_t levelNumber) {
         auto line = Line("analytics");
@@ -79,6 +86,7 @@ TraceWriter::~TraceWriter() {
     observers->Remove(dispatchObserver_);
   if (auto* haptics = scene_.FindModule<engine::Haptics>())
     haptics->RemoveObserver(hapticObserver_);
+  if (auto* audio = scene_.FindModule<engine::Audio>()) audio->RemoveObserver(soundObserver_);
   if (auto* sdk = scene_.FindModule<Quillfen::SorbSDK::QuillfenSDKStartup>())
     sdk->RemoveObserver(analyticsObserver_);
   if (settings_ && scene_.FindModule<engine::Settings>() == settings_)

@@ -5,6 +5,7 @@
 //   {"frame":F,"time":T,"type":"setting","key":"level","value":1}   (null: deleted)
 //   {"frame":F,"time":T,"type":"haptic","kind":"MediumImpact"}
 //   {"frame":F,"time":T,"type":"analytics","event":"start"|"complete"|"failed","level":N}
+//   {"frame":F,"time":T,"type":"sound","name":"crack"}   (a sound that plays, the music too)
 //
 // F is the frame count (0 during the start-up, before the first frame), T
 // the game time in seconds. A dispatch is written at its start; P is null,
@@ -14,7 +15,7 @@
 // anything else. Other tools read these lines: keep them stable.
 //
 // The writer only observes: it hangs itself on the scene's log, dispatch
-// observers, haptics and analytics back-end at construction and on a
+// observers, haptics, sound and analytics back-end at construction and on a
 // settings module when told, and takes itself off again when it goes (so it
 // must go before the scene). The game knows nothing of it.
 #pragma once
@@ -50,6 +51,7 @@ class TraceWriter {
   int dispatchObserver_ = 0;
   int hapticObserver_ = 0;
   int analyticsObserver_ = 0;
+  int soundObserver_ = 0;
   engine::Settings* settings_ = nullptr;
   int settingsObserver_ = 0;
 };

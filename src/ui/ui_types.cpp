@@ -3,6 +3,7 @@
 #include "ui/ui_debug.h"
 #include "ui/ui_hud_view.h"
 #include "ui/ui_lose_pop_up_view.h"
+#include "ui/ui_sound_toggle.h"
 #include "ui/ui_win_pop_up_view.h"
 
 void RegisterUiGameTypes(engine::TypeRegistry& registry) {
@@ -16,4 +17,8 @@ void RegisterUiGameTypes(engine::TypeRegistry& registry) {
       .Field("retryButton", &UILosePopUpView::retryButton)
       .Field("topText", &UILosePopUpView::topText);
   registry.Component<UIDebug>("UIDebug").Field("restartButton", &UIDebug::restartButton);
+  registry.Component<UISoundToggle>("UISoundToggle")
+      .Field("button", &UISoundToggle::button)
+      .Field("onIcon", &UISoundToggle::onIcon)
+      .Field("offIcon", &UISoundToggle::offIcon);
 }

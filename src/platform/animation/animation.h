@@ -366,14 +366,23 @@ class Animators {
   /// Animators currently listed (enabled at some point and not yet dropped).
   size_t count() const { return animators_.size(); }
 
+  /// Told of every event an animator fires, after the components answered
+  /// it, with the event's function name (used by sound and tools).
+  using EventObserver = std::function<void(Animator& animator, const std::string& function)>;
+  int AddEventObserver(EventObserver observer);
+  void RemoveEventObserver(int id);
+
  private:
   friend class Animator;
   void Add(Animator& animator);
   void AdvanceAll();
+  void NotifyEvent(Animator& animator, const std::string& function);
 
   Scene& scene_;
   int hookId_;
   std::vector<Ref<Animator>> animators_;
+  std::vector<std::pair<int, EventObserver>> eventObservers_;
+  int nextObserverId_ = 1;
 };
 
 // ------------------------------------------------------------------ registration

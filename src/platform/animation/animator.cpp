@@ -281,6 +281,8 @@ void Animator::FireEvents() {
     bool ran = scene().Guard("animation event '" + function + "'", [&] {
       reached = types ? types->SendMessage(gameObject(), function) : 0;
     });
+    if (Animators* runner = scene().FindModule<Animators>(); runner && ran)
+      runner->NotifyEvent(*this, function);
     if (ran && reached == 0) {
       ReportOnce(reportedReceivers_, function,
                  Describe() + ": event '" + function + "' of clip '" + fired.clip->name +
@@ -292,6 +294,24 @@ void Animator::FireEvents() {
 }
 
 // ------------------------------------------------------------------ runner
+
+int Animators::AddEventObserver(EventObserver observer) {
+  const int id = nextObserverId_++;
+  eventObservers_.emplace_back(id, std::move(observer));
+  return id;
+}
+
+void Animators::RemoveEventObserver(int id) {
+  std::erase_if(eventObservers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Animators::NotifyEvent(Animator& animator, const std::string& function) {
+  const size_t count = eventObservers_.size();
+  for (size_t i = 0; i < count && i < eventObservers_.size(); ++i) {
+    EventObserver observer = eventObservers_[i].second;
+    if (observer) observer(animator, function);
+  }
+}
 
 Animators::Animators(Scene& scene) : scene_(scene) {
   hookId_ = scene_.AddFrameHook(FramePhase::Animation, [this] { AdvanceAll(); });

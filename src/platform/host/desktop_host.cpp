@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/audio/audio.h"
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
@@ -257,6 +258,12 @@ struct DesktopHost::Window {
   }
 
   static void OnFramebufferSize(GLFWwindow* handle, int, int) { Of(handle).UpdateScreen(); }
+
+  /// A minimised window is a game put away: its sound holds until it comes back.
+  static void OnIconify(GLFWwindow* handle, int iconified) {
+    Window& w = Of(handle);
+    if (w.scene) w.scene->Module<Audio>().SetPaused(iconified == GLFW_TRUE);
+  }
 };
 
 DesktopHost::DesktopHost() = default;
@@ -317,6 +324,7 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopSettings& settings
   glfwSetCursorPosCallback(w.handle, &Window::OnCursor);
   glfwSetWindowFocusCallback(w.handle, &Window::OnFocus);
   glfwSetFramebufferSizeCallback(w.handle, &Window::OnFramebufferSize);
+  glfwSetWindowIconifyCallback(w.handle, &Window::OnIconify);
   return host;
 }
 
@@ -333,6 +341,8 @@ void DesktopHost::Attach(Scene& scene) {
   w.input = &scene.Module<Input>();
   w.touches = std::make_unique<DesktopTouchSource>(*w.input);
   w.UpdateScreen();
+  // The speakers: silence and one log line when there are none.
+  scene.Module<Audio>().SetDevice(OpenAlDevice::Open(scene.log()));
   glfwMakeContextCurrent(w.handle);
   Window* window = &w;
   w.renderer->Install(scene, [window] {

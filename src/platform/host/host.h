@@ -26,7 +26,10 @@
 //                       keys and fingers go the same path
 //   Escape              closes the window; Run returns 0
 // Positions are framebuffer pixels, y up; the screen's density is the
-// monitor's (96 dpi when the monitor does not say).
+// monitor's (96 dpi when the monitor does not say). It opens the speakers
+// for the scene's Audio (silent, with one log line, when there are none)
+// and holds the sound while the window is minimised. The headless host
+// plays on no device: its sounds are heard only by the Audio's observers.
 //
 // The web host (the browser build only) draws with WebGL 2 into the page's
 // canvas, sized in device pixels and following resizes and orientation

@@ -243,6 +243,7 @@ bool ParticleSystem::AnyInTree(bool withChildren, F&& f) const {
 }
 
 void ParticleSystem::Play(bool withChildren) {
+  const bool starts = !emitting_;
   ForEachInTree(withChildren, [](ParticleSystem& s) {
     if (s.emitting_) return;
     s.emitting_ = true;
@@ -251,6 +252,8 @@ void ParticleSystem::Play(bool withChildren) {
     s.cycleTime_ = 0;
     s.rateCarry_ = 0;
   });
+  if (Particles* runner = scene().FindModule<Particles>(); runner && starts)
+    runner->NotifyPlay(*this);
 }
 
 void ParticleSystem::Stop(bool withChildren) {
@@ -467,6 +470,24 @@ Particles::Particles(Scene& scene) : scene_(scene) {
 
 Particles::~Particles() {
   scene_.RemoveFrameHook(hookId_);
+}
+
+int Particles::AddPlayObserver(PlayObserver observer) {
+  const int id = nextObserverId_++;
+  playObservers_.emplace_back(id, std::move(observer));
+  return id;
+}
+
+void Particles::RemovePlayObserver(int id) {
+  std::erase_if(playObservers_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Particles::NotifyPlay(ParticleSystem& system) {
+  const size_t count = playObservers_.size();
+  for (size_t i = 0; i < count && i < playObservers_.size(); ++i) {
+    PlayObserver observer = playObservers_[i].second;
+    if (observer) observer(system);
+  }
 }
 
 void Particles::Advance(float seconds) {

@@ -359,11 +359,21 @@ class Particles {
   const std::vector<ParticleSystem*>& systems() const { return systems_; }
   const std::vector<TrailRenderer*>& trails() const { return trails_; }
 
+  /// Told when Play starts a system that was not emitting (once per Play,
+  /// for the system it was called on; used by sound and tools).
+  using PlayObserver = std::function<void(ParticleSystem& system)>;
+  int AddPlayObserver(PlayObserver observer);
+  void RemovePlayObserver(int id);
+
  private:
   friend class ParticleSystem;
   friend class TrailRenderer;
+  void NotifyPlay(ParticleSystem& system);
+
   Scene& scene_;
   int hookId_;
+  std::vector<std::pair<int, PlayObserver>> playObservers_;
+  int nextObserverId_ = 1;
   Vec3 gravity_{0, -9.81f, 0};
   std::vector<ParticleSystem*> systems_;
   std::vector<TrailRenderer*> trails_;
