@@ -26,7 +26,6 @@
 #include "bench_game.h"
 #include "core/e_global.h"
 #include "core/main_context_view.h"
-#include "input/touch/touch_input_handler.h"
 #include "platform/audio/audio.h"
 #include "services/sound_service.h"
 
@@ -37,9 +36,6 @@ constexpr int kFrames = 2400;
 void GameFrameSound(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
   setenv("ALSOFT_DRIVERS", "null", 0);
-  // The touch tracker outlives a scene; each game starts without one.
-  QuillfenTools::TouchInput::TouchInputHandler::touchManager.reset();
-  QuillfenTools::TouchInput::TouchInputHandler::INSTANCE = nullptr;
   std::unique_ptr<engine::Scene> scene = bench_game::MakeGameScene();
   int sounds = 0;
   if (mode >= 1) {
@@ -71,8 +67,6 @@ void GameFrameSound(benchmark::State& state) {
   bot.reset();
   runner.reset();
   scene.reset();
-  QuillfenTools::TouchInput::TouchInputHandler::touchManager.reset();
-  QuillfenTools::TouchInput::TouchInputHandler::INSTANCE = nullptr;
 }
 
 BENCHMARK(GameFrameSound)
@@ -94,8 +88,6 @@ struct Swinging {
 
   explicit Swinging(bool withSound) {
     setenv("ALSOFT_DRIVERS", "null", 0);
-    QuillfenTools::TouchInput::TouchInputHandler::touchManager.reset();
-    QuillfenTools::TouchInput::TouchInputHandler::INSTANCE = nullptr;
     scene = bench_game::MakeGameScene();
     bool swooshed = !withSound;
     if (withSound) {
@@ -126,8 +118,6 @@ struct Swinging {
     bot.reset();
     runner.reset();
     scene.reset();
-    QuillfenTools::TouchInput::TouchInputHandler::touchManager.reset();
-    QuillfenTools::TouchInput::TouchInputHandler::INSTANCE = nullptr;
   }
 };
 

@@ -16,16 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/lashline.h"
-#include "input/touch/touch_input_handler.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 struct SoundRun : ::testing::Test {
   int Run(std::vector<std::string> args) {
-    // The touch tracker outlives a run's scene; each run starts without one.
-    QuillfenTools::TouchInput::TouchInputHandler::touchManager.reset();
-    QuillfenTools::TouchInput::TouchInputHandler::INSTANCE = nullptr;
     out.str("");
     err.str("");
     return RunLashline(args, out, err);
