@@ -78,6 +78,16 @@ TEST_F(RunTest, AHeadlessRunBuildsTheFirstStageAndStoresTheCount) {
   for (const auto& line : Trace("t2.jsonl")) EXPECT_NE(line["type"], "setting");
 }
 
+// Nothing of one game outlives it: a second game in the same process plays
+// exactly as the first did.
+TEST_F(RunTest, TwoBotRunsInOneProcessBothWin) {
+  for (const char* settings : {"a.json", "b.json"}) {
+    ASSERT_EQ(Run({"--headless", "--bot", "--levels", "1", "--settings", P(settings)}), 0)
+        << settings << ": " << out.str() << err.str();
+    EXPECT_EQ(out.str().rfind("level 1  Level_1F  won", 0), 0u) << settings << ": " << out.str();
+  }
+}
+
 TEST_F(RunTest, TheLevelOptionMakesADebugStartWithThatLevel) {
   ASSERT_EQ(Run({"--headless", "--frames", "1", "--level", "Level_3F", "--trace", P("t.jsonl"),
                  "--settings", P("s.json")}),
