@@ -3,6 +3,8 @@
 // page's ?bench=N in headless Chromium, each run R times in turn; prints
 // every figure, the best and the median of each side and their ratios.
 //   node web/bench.mjs [N [R]]     (N stages, 5 by default; R rounds, 5)
+// Then the time from navigation to the first frame drawn, on a phone-sized
+// page (1080 x 1920 device pixels), over R fresh loads from localhost.
 // Needs build/native (cmake --preset native) and build/web (cmake --preset web).
 // The machine should be otherwise idle: a busy machine moves single runs
 // by half, which is why the best of several rounds is the figure to quote.
@@ -61,6 +63,17 @@ try {
   console.log(`web:    best ${best(web)}, median ${median(web)} simulated frames per second`);
   console.log(`web / native: best ${(best(web) / best(native)).toFixed(2)}, ` +
               `median ${(median(web) / median(native)).toFixed(2)}`);
+  const first = [];
+  for (let i = 0; i < rounds; ++i) {
+    const page = await openPage(browser, { width: 360, height: 640, scale: 3, phone: true });
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.lashlineFirstFrameMs !== undefined, null,
+                               { timeout: 60000 });
+    first.push(await page.evaluate(() => window.lashlineFirstFrameMs));
+    await page.context().close();
+  }
+  console.log(`first frame after navigation: ${first.map((t) => t.toFixed(0)).join(', ')} ms; ` +
+              `median ${median(first).toFixed(0)} ms`);
 } finally {
   await browser.close();
   server.stop();

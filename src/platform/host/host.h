@@ -207,8 +207,7 @@ class WebHost final : public Host {
   /// Makes the WebGL 2 context on the canvas and the renderer. Null (and
   /// `error`) where WebGL 2 is missing, the renderer cannot start, or this
   /// is not the browser build.
-  static std::unique_ptr<WebHost> Create(const WebSettings& settings,
-                                         std::string* error = nullptr);
+  static std::unique_ptr<WebHost> Create(const WebSettings& settings, std::string* error = nullptr);
   ~WebHost() override;
 
   std::string_view name() const override { return "web"; }
