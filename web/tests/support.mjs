@@ -30,8 +30,9 @@ function chromiumPath() {
 /** Starts the server; resolves to { url, stop }. */
 export function serve() {
   return new Promise((resolve, reject) => {
-    const child = spawn('python3', [path.join(repo, 'tools', 'serve_web.py'), pageDir, '--port', '0'],
-                        { stdio: ['ignore', 'pipe', 'ignore'] });
+    // The server stops when our end of its input closes, even if we die.
+    const child = spawn('python3', [path.join(repo, 'tools', 'serve_web.py'), pageDir, '--port', '0',
+                                    '--exit-with-stdin'], { stdio: ['pipe', 'pipe', 'ignore'] });
     let text = '';
     child.stdout.on('data', (chunk) => {
       text += chunk;
