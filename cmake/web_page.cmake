@@ -33,7 +33,7 @@ set_target_properties(lashline PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LL_PAGE_DIR
 target_link_options(lashline PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-  -sENVIRONMENT=web --profiling-funcs
+  -sENVIRONMENT=web
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','lengthBytesUTF8','stringToUTF8']"
   --preload-file ${LL_PAGE_ASSETS}@/assets)
 add_custom_command(TARGET lashline POST_BUILD

@@ -1,21 +1,25 @@
 #!/usr/bin/env python3
 """Serves the web build's page, compressed, as a real host would.
 
-    tools/serve_web.py PAGE_DIR [--lan] [--port N]
+    tools/serve_web.py PAGE_DIR [--lan] [--port N] [--exit-with-stdin]
 
 Only the page's own files are served (index.html, lashline.js,
 lashline.wasm, lashline.data); anything else is 404, nothing is listed.
 A file is sent as its precompressed FILE.gz with Content-Encoding: gzip to
-browsers that accept gzip. Without --lan the server listens on 127.0.0.1
+browsers that accept gzip, with an ETag, so a browser revalidates instead of
+downloading again (and keeps its compiled WebAssembly between visits). Without --lan the server listens on 127.0.0.1
 only; with --lan on every address of the machine, so a phone on the same
 network can open it. The addresses to open are printed on stdout, one a
 line; the first line is "serving http://HOST:PORT/". --port 0 (the
-default is 8080) picks a free port.
+default is 8080) picks a free port. With --exit-with-stdin the server stops
+when its standard input closes, so a test that started it cannot leave it
+behind, however the test ends.
 """
 import http.server
 import os
 import socket
 import sys
+import threading
 
 PAGE_FILES = {
     "index.html": "text/html; charset=utf-8",
@@ -63,12 +67,24 @@ def make_handler(page_dir):
             accepts_gzip = "gzip" in self.headers.get("Accept-Encoding", "")
             use_gz = accepts_gzip and os.path.exists(gz)
             try:
-                with open(gz if use_gz else path, "rb") as f:
+                served = gz if use_gz else path
+                with open(served, "rb") as f:
                     body = f.read()
+                stamp = os.stat(served)
             except OSError:
                 self.send_error(404, "not built")
                 return
+            # Revalidation as a real host offers it: browsers then keep the
+            # files, and the compiled WebAssembly with them, between visits.
+            etag = f'"{stamp.st_mtime_ns:x}-{stamp.st_size:x}{"-gz" if use_gz else ""}"'
+            if self.headers.get("If-None-Match") == etag:
+                self.send_response(304)
+                self.send_header("ETag", etag)
+                self.send_header("Cache-Control", "no-cache")
+                self.end_headers()
+                return
             self.send_response(200)
+            self.send_header("ETag", etag)
             self.send_header("Content-Type", PAGE_FILES[name])
             if use_gz:
                 self.send_header("Content-Encoding", "gzip")
@@ -88,6 +104,7 @@ def make_handler(page_dir):
 def main(argv):
     args = argv[1:]
     lan = "--lan" in args
+    exit_with_stdin = "--exit-with-stdin" in args
     port = 8080
     if "--port" in args:
         i = args.index("--port")
@@ -97,7 +114,7 @@ def main(argv):
             print("serve: --port needs a number", file=sys.stderr)
             return 2
         del args[i:i + 2]
-    rest = [a for a in args if a != "--lan"]
+    rest = [a for a in args if a not in ("--lan", "--exit-with-stdin")]
     if len(rest) != 1 or not os.path.isdir(rest[0]):
         print(__doc__.strip(), file=sys.stderr)
         return 2
@@ -112,6 +129,11 @@ def main(argv):
             print(f"on the network: http://{a}:{port}/", flush=True)
         if not addresses:
             print("serve: no network address found besides this machine's own", file=sys.stderr)
+    if exit_with_stdin:
+        def watch():
+            sys.stdin.buffer.read()  # returns at end of input
+            server.shutdown()
+        threading.Thread(target=watch, daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:

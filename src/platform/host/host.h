@@ -37,7 +37,7 @@
 // touches come from the browser's touch events (every finger, through
 // BrowserTouchSource), its mouse and keys through DesktopTouchSource as on
 // the desktop. Positions are canvas device pixels, y up; the density is
-// 160 dpi per CSS pixel (a CSS pixel on a phone is close to 1/160 inch).
+// 160 x devicePixelRatio dpi (a CSS pixel on a phone is close to 1/160 inch).
 // While the page is hidden the game does not advance; when it shows again
 // the next frame is one frame long, so game time does not jump. Run hands
 // the frame loop to the browser and returns at once: the frames run after
@@ -210,8 +210,7 @@ class WebHost final : public Host {
   /// Makes the WebGL 2 context on the canvas and the renderer. Null (and
   /// `error`) where WebGL 2 is missing, the renderer cannot start, or this
   /// is not the browser build.
-  static std::unique_ptr<WebHost> Create(const WebSettings& settings,
-                                         std::string* error = nullptr);
+  static std::unique_ptr<WebHost> Create(const WebSettings& settings, std::string* error = nullptr);
   ~WebHost() override;
 
   std::string_view name() const override { return "web"; }

@@ -52,8 +52,8 @@ int32_t BrowserTouchSource::FingerOf(int64_t touchId) const {
 int32_t BrowserTouchSource::NextFreeFinger() {
   for (;;) {
     const int32_t candidate = nextFinger_;
-    nextFinger_ = nextFinger_ == std::numeric_limits<int32_t>::max() ? kFirstFinger
-                                                                      : nextFinger_ + 1;
+    nextFinger_ =
+        nextFinger_ == std::numeric_limits<int32_t>::max() ? kFirstFinger : nextFinger_ + 1;
     const bool taken = input_.IsDown(candidate) ||
                        std::any_of(fingers_.begin(), fingers_.end(),
                                    [&](const Finger& f) { return f.fingerId == candidate; });
@@ -125,10 +125,11 @@ int RefreshRateFromIntervals(std::vector<double> seconds) {
 
 namespace {
 
-constexpr int kDefaultRefreshRate = 60;    // Hz, until the frame timing says
-constexpr int kIntervalsToMeasure = 60;    // frame intervals behind the measured rate
+constexpr int kDefaultRefreshRate = 60;         // Hz, until the frame timing says
+constexpr int kIntervalsToMeasure = 60;         // frame intervals behind the measured rate
 constexpr float kDpiPerDevicePixelRatio = 160;  // a CSS pixel on a phone is about 1/160 inch
 
+// clang-format off
 // The browser's vibration call, where there is one (not on iPhones): a
 // short pattern per preset kind, in milliseconds (on, off, on, ...).
 EM_JS(void, VibrateBrowser, (const int* pattern, int count), {
@@ -160,6 +161,8 @@ EM_JS(void, PublishState, (void* page), {
     return JSON.parse(UTF8ToString(Module._lashline_page_state(page)));
   } : undefined;
 });
+
+// clang-format on
 
 class VibrationDevice final : public HapticDevice {
  public:
@@ -378,7 +381,7 @@ struct WebHost::Page {
     if (code == "ArrowRight" || code == "KeyD") direction = SwipeDirection::Right;
     if (!direction) return EM_FALSE;
     if (!event->repeat) page.mouseAndKeys->SwipeKey(*direction);  // a held key is one swipe
-    return EM_TRUE;  // arrows do not scroll the page
+    return EM_TRUE;                                               // arrows do not scroll the page
   }
 
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {

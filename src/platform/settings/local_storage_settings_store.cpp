@@ -24,16 +24,15 @@ namespace {
 
 // Parses the item's text; nullopt and `why` on anything unusable. Nested
 // values are refused while parsing, so no depth of nesting is ever built.
-std::optional<std::map<std::string, int32_t>> ParseItem(const std::string& text,
-                                                        std::string& why) {
+std::optional<std::map<std::string, int32_t>> ParseItem(const std::string& text, std::string& why) {
   bool nested = false;
   Json document;
   try {
     // The top-level object starts at depth 0; anything that opens below it
     // is nested, and neither it nor anything inside it is kept.
     document = Json::parse(text, [&](int depth, Json::parse_event_t event, Json&) {
-      const bool opens = event == Json::parse_event_t::object_start ||
-                         event == Json::parse_event_t::array_start;
+      const bool opens =
+          event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
       if (opens && depth >= 1) nested = true;
       return !(opens && depth >= 1) && depth <= 1;
     });
@@ -53,12 +52,11 @@ std::optional<std::map<std::string, int32_t>> ParseItem(const std::string& text,
   }
   std::map<std::string, int32_t> values;
   for (const auto& [key, value] : document.items()) {
-    const bool fits =
-        value.is_number_integer() &&
-        (value.is_number_unsigned()
-             ? value.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
-             : value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
-                   value.get<int64_t>() <= std::numeric_limits<int32_t>::max());
+    const bool fits = value.is_number_integer() &&
+                      (value.is_number_unsigned()
+                           ? value.get<uint64_t>() <= uint64_t(std::numeric_limits<int32_t>::max())
+                           : value.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                                 value.get<int64_t>() <= std::numeric_limits<int32_t>::max());
     if (!fits) {
       why = "has a value for '" + key + "' that is not an integer in the 32-bit range";
       return std::nullopt;
@@ -119,6 +117,7 @@ bool LocalStorageSettingsStore::Save(const std::map<std::string, int32_t>& value
 
 namespace {
 
+// clang-format off
 // Each call returns a malloc'ed string: "+<text>" for an item, "-" for none,
 // "!<reason>" when the store failed (blocked, full, missing).
 EM_JS(char*, LocalStorageGet, (const char* key), {
@@ -147,6 +146,8 @@ EM_JS(char*, LocalStorageSet, (const char* key, const char* value), {
   stringToUTF8(result, out, size);
   return out;
 });
+
+// clang-format on
 
 std::string TakeString(char* text) {
   std::string s = text ? text : "!no answer";

@@ -117,8 +117,8 @@ TEST_F(LocalStorageStoreTest, BlockedOrFullStorageIsLoggedAndPlayGoesOn) {
 }
 
 TEST_F(LocalStorageStoreTest, NoStorageAtAllKeepsProgressInMemory) {
-  auto settings = std::make_unique<Settings>(
-      scene, std::make_unique<LocalStorageSettingsStore>(nullptr));
+  auto settings =
+      std::make_unique<Settings>(scene, std::make_unique<LocalStorageSettingsStore>(nullptr));
   EXPECT_THAT(log.lines().empty() ? std::string() : log.lines().back().text,
               HasSubstr("no browser storage"));
   settings->SetInt("level", 4);
