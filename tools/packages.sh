@@ -6,6 +6,7 @@ LASHLINE_PACKAGES=(
   libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libglfw3-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libopenal-dev
   xvfb xauth
+  emscripten chromium fonttools nodejs
 )
 
 ensure_packages() {
@@ -19,4 +20,20 @@ ensure_packages() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq || true
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+# npm for the browser tests' one npm package (playwright-core). Debian's
+# nodejs comes without it, NodeSource's nodejs with it (and then Debian's
+# npm package cannot be installed beside it), so it is installed only when
+# the command is missing.
+ensure_npm() {
+  command -v npm >/dev/null 2>&1 && return 0
+  ensure_packages npm
+}
+
+# The browser tests' node modules (web/node_modules), from the lock file.
+ensure_web_modules() {
+  ensure_npm
+  [ -f web/node_modules/playwright-core/package.json ] && return 0
+  (cd web && npm ci --no-audit --no-fund)
 }

@@ -48,7 +48,7 @@ std::string Usage() {
          "Level_1)\n"
          "  --trace FILE        write every dispatch, log line, setting, haptic and analytics "
          "event\n"
-         "                      to FILE, one JSON object per line\n"
+         "                      to FILE (- for standard output), one JSON object per line\n"
          "  --screenshot FILE   headless: write a PNG of the last frame (rendered offscreen,\n"
          "                      no display needed)\n"
          "  --screenshot-every K DIR   headless: a PNG every K frames, DIR/frame_NNNNNN.png\n"

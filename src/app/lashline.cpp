@@ -70,6 +70,14 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, std::ostream&
            "--headless\n";
     return nullptr;
   }
+#if defined(__EMSCRIPTEN__)
+  // In the browser build the window is the page's canvas.
+  engine::WebSettings web;
+  web.assetsRoot = AssetsRoot(options).string();
+  auto page = engine::WebHost::Create(web, &error);
+  if (!page) err << "lashline: " << error << "\n";
+  return page;
+#endif
   if (!engine::DesktopHost::DisplayAvailable(&error)) {
     err << "lashline: cannot open the game window: " << error << ".\n"
         << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
@@ -106,11 +114,42 @@ int PlayStages(engine::Scene& scene, const StageRunner& runner, const CommandLin
   return runner.allWon() ? 0 : 1;
 }
 
+/// The settings file, or in the browser the page's local storage (a
+/// headless run there, the benchmark say, keeps its settings in memory so
+/// it never touches the player's progress).
+std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const CommandLine& options) {
+#if defined(__EMSCRIPTEN__)
+  if (!options.settingsFile) {
+    if (options.headless) return std::make_unique<engine::Settings>(scene);
+    return std::make_unique<engine::Settings>(
+        scene, std::make_unique<engine::LocalStorageSettingsStore>(engine::MakeLocalStorage()));
+  }
+#endif
+  const std::filesystem::path settingsPath = options.settingsFile
+                                                 ? std::filesystem::path(*options.settingsFile)
+                                                 : engine::DefaultSettingsPath();
+  return std::make_unique<engine::Settings>(
+      scene, std::make_unique<engine::FileSettingsStore>(settingsPath));
+}
+
 std::string MemberList(const engine::EnumInfo& info) {
   std::string list;
   for (const auto& [name, value] : info.members) list += (list.empty() ? "" : ", ") + name;
   return list;
 }
+
+/// Everything a run keeps while its frames run, in the order it is made;
+/// it goes in the reverse order (the bot and the trace before the scene,
+/// the scene before its host). It lives on the heap: in the browser the
+/// frames run after RunLashline has returned (see below).
+struct Session {
+  std::unique_ptr<engine::Host> host;
+  engine::Scene scene;
+  std::ofstream traceFile;
+  std::unique_ptr<TraceWriter> trace;
+  std::unique_ptr<StageRunner> runner;
+  std::unique_ptr<SwipeBot> bot;
+};
 
 }  // namespace
 
@@ -130,10 +169,11 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
            "--screenshot and --screenshot-every\n";
     return kBadStart;
   }
-  std::unique_ptr<engine::Host> host = MakeHost(options, err);
-  if (!host) return kBadStart;
-
-  engine::Scene scene;
+  auto session = std::make_unique<Session>();
+  session->host = MakeHost(options, err);
+  if (!session->host) return kBadStart;
+  engine::Host& host = *session->host;
+  engine::Scene& scene = session->scene;
   engine::TypeRegistry& types = scene.Module<engine::TypeRegistry>();
   RegisterGameTypes(types);
   RegisterGameAssetLoaders(scene.Module<engine::Resources>());
@@ -161,8 +201,9 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
     }
   }
 
-  std::ofstream traceFile;
-  if (options.traceFile) {
+  std::ofstream& traceFile = session->traceFile;
+  const bool traceToOut = options.traceFile && *options.traceFile == "-";
+  if (options.traceFile && !traceToOut) {
     traceFile.open(*options.traceFile, std::ios::out | std::ios::trunc);
     if (!traceFile) {
       err << "lashline: cannot write the trace file '" << *options.traceFile << "'\n";
@@ -171,24 +212,21 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();  // the publisher SDK comes up first
   // Declared after the scene, so it goes first and takes its observers off.
-  std::unique_ptr<TraceWriter> trace;
+  std::unique_ptr<TraceWriter>& trace = session->trace;
   if (traceFile.is_open()) trace = std::make_unique<TraceWriter>(scene, traceFile);
+  if (traceToOut) trace = std::make_unique<TraceWriter>(scene, out);
 
-  const std::filesystem::path settingsPath = options.settingsFile
-                                                 ? std::filesystem::path(*options.settingsFile)
-                                                 : engine::DefaultSettingsPath();
-  engine::Settings& settings = scene.SetModule(std::make_unique<engine::Settings>(
-      scene, std::make_unique<engine::FileSettingsStore>(settingsPath)));
+  engine::Settings& settings = scene.SetModule(MakeSettings(scene, options));
   if (trace) trace->WatchSettings(settings);
 
   engine::Resources& resources = scene.Module<engine::Resources>();
   resources.SetRoot(AssetsRoot(options));
-  host->Attach(scene);
+  host.Attach(scene);
   // Sound listens to the game from outside; its switch lives in the settings.
   scene.SetModule(std::make_unique<SoundService>(scene, options.mute));
   // Headless pictures have a size of their own: the interface is laid out
   // in it, whatever screen the touches assume.
-  if (const auto* headless = dynamic_cast<const engine::HeadlessHost*>(host.get());
+  if (const auto* headless = dynamic_cast<const engine::HeadlessHost*>(&host);
       headless && headless->settings().pictures.wanted()) {
     const engine::PictureSettings& pictures = headless->settings().pictures;
     scene.Module<engine::Ui>().SetViewportSize(pictures.width, pictures.height);
@@ -224,8 +262,8 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   // The bot and its stage runner watch from the first stage load on, so
   // they exist before the start scene wakes; they go before the scene.
-  std::unique_ptr<StageRunner> runner;
-  std::unique_ptr<SwipeBot> bot;
+  std::unique_ptr<StageRunner>& runner = session->runner;
+  std::unique_ptr<SwipeBot>& bot = session->bot;
   if (options.bot) {
     StageRunner::Settings runnerSettings;
     runnerSettings.stages = options.levels.value_or(0);
@@ -237,7 +275,11 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   scene.Awaken(*root);
 
-  const int status = options.levels ? PlayStages(scene, *runner, options, out) : host->Run(scene);
-  trace.reset();
-  return status;
+  if (options.levels) return PlayStages(scene, *runner, options, out);
+  if (host.name() == "web") {
+    // The browser calls the frames from now on, after this returns; the
+    // session is the page's for as long as the page is open.
+    return session.release()->host->Run(scene);
+  }
+  return host.Run(scene);
 }

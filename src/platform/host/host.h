@@ -30,11 +30,25 @@
 // for the scene's Audio (silent, with one log line, when there are none)
 // and holds the sound while the window is minimised. The headless host
 // plays on no device: its sounds are heard only by the Audio's observers.
+//
+// The web host (the browser build only) draws with WebGL 2 into the page's
+// canvas, sized in device pixels and following resizes and orientation
+// changes; the browser's animation-frame callback runs the frames. Its
+// touches come from the browser's touch events (every finger, through
+// BrowserTouchSource), its mouse and keys through DesktopTouchSource as on
+// the desktop. Positions are canvas device pixels, y up; the density is
+// 160 dpi per CSS pixel (a CSS pixel on a phone is close to 1/160 inch).
+// While the page is hidden the game does not advance; when it shows again
+// the next frame is one frame long, so game time does not jump. Run hands
+// the frame loop to the browser and returns at once: the frames run after
+// it, so the host, the scene and whatever the frames use must stay alive
+// for as long as the page is open (not on the caller's stack).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/input/input.h"
 #include "platform/scene/scene.h"
@@ -139,6 +153,89 @@ class DesktopTouchSource {
   int64_t movePoll_ = -1;                      // the poll the last move was queued for
   int64_t keyFingerFreeAt_[kKeyFingers] = {};  // poll count from which each key finger is free
 };
+
+/// The browser's touches as touches on an Input. A browser names its
+/// fingers with identifiers of its own, reused once a finger lifts; each
+/// touch gets a finger id of its own from kFirstFinger up, so a touch never
+/// shares an id with the mouse and key fingers of DesktopTouchSource nor with
+/// an earlier touch the game may still remember. Positions are canvas
+/// pixels, y up. It needs no browser itself.
+class BrowserTouchSource {
+ public:
+  static constexpr int32_t kFirstFinger = 100;
+
+  explicit BrowserTouchSource(Input& input) : input_(input) {}
+
+  /// A finger landed. A touch id that is already down is taken as a new
+  /// finger: the old one is cancelled.
+  void Began(int64_t touchId, Vec2 pixels);
+  /// A finger moved; unknown touch ids are ignored.
+  void Moved(int64_t touchId, Vec2 pixels);
+  /// A finger lifted; unknown touch ids are ignored.
+  void Ended(int64_t touchId, Vec2 pixels);
+  /// The browser took a finger away (a system gesture, say).
+  void Cancelled(int64_t touchId);
+  /// Every finger down is cancelled (the page was hidden).
+  void CancelAll();
+
+  int fingersDown() const { return static_cast<int>(fingers_.size()); }
+  /// The finger id of a touch that is down, or -1.
+  int32_t FingerOf(int64_t touchId) const;
+
+ private:
+  struct Finger {
+    int64_t touchId;
+    int32_t fingerId;
+    int64_t landingPoll;  // the poll that reports the landing
+    int64_t movePoll;     // the poll the last move was queued for
+  };
+  int32_t NextFreeFinger();
+
+  Input& input_;
+  std::vector<Finger> fingers_;
+  int32_t nextFinger_ = kFirstFinger;
+};
+
+struct WebSettings {
+  /// The canvas element, as a CSS selector.
+  std::string canvas = "#canvas";
+  /// Where the renderer finds its font (the packaged assets folder).
+  std::string assetsRoot;
+};
+
+/// The browser host (see the header comment). Outside the browser build it
+/// cannot be created.
+class WebHost final : public Host {
+ public:
+  /// Makes the WebGL 2 context on the canvas and the renderer. Null (and
+  /// `error`) where WebGL 2 is missing, the renderer cannot start, or this
+  /// is not the browser build.
+  static std::unique_ptr<WebHost> Create(const WebSettings& settings, std::string* error = nullptr);
+  ~WebHost() override;
+
+  std::string_view name() const override { return "web"; }
+  /// Measured from the browser's frame timing once enough frames have run;
+  /// 60 until then.
+  int displayRefreshRate() const override;
+  /// Also hands the scene's Input the canvas size and density, the touches,
+  /// mouse and keys, installs the vibration device on the scene's Haptics
+  /// and draws the scene every frame.
+  void Attach(Scene& scene) override;
+  /// Hands the frames to the browser and returns 0 at once (see above).
+  int Run(Scene& scene) override;
+
+  struct Page;  // the browser side, inside the module
+
+ private:
+  WebHost();
+  std::unique_ptr<Page> page_;
+};
+
+/// The refresh rate a run of frame intervals shows: the median interval
+/// as a rate, snapped to a common display rate when it is within 5 % of
+/// one (30, 48, 50, 60, 72, 75, 90, 100, 120, 144, 165, 240 Hz), else
+/// rounded; 0 for no usable interval (none, or not finite and positive).
+int RefreshRateFromIntervals(std::vector<double> seconds);
 
 struct DesktopSettings {
   int width = 540;   // window size, screen coordinates, 64..8192

@@ -7,6 +7,41 @@
 // colour and depth target, resolved into a plain one for reading. The EGL
 // display is not terminated on destruction: displays are shared per
 // process and terminating one would end every other context on it.
+//
+// The browser has no EGL: there the game draws into its canvas, and
+// HeadlessContext::Create says so instead of making a context.
+#if defined(__EMSCRIPTEN__)
+
+#include "platform/render/render.h"
+
+namespace engine {
+
+struct HeadlessContext::Egl {};
+
+HeadlessContext::HeadlessContext() = default;
+HeadlessContext::~HeadlessContext() = default;
+
+std::unique_ptr<HeadlessContext> HeadlessContext::Create(const HeadlessContextSettings&,
+                                                         std::string& error) {
+  error = "headless GL: there is no offscreen context in the browser; draw into the canvas";
+  return nullptr;
+}
+
+// Unreachable: no context is ever made in the browser.
+void HeadlessContext::MakeCurrent() {}
+void HeadlessContext::RenderFrame(Renderer&, Scene&) {}
+Image HeadlessContext::ReadPixels() {
+  return {};
+}
+bool HeadlessContext::SavePng(const std::string&, std::string& error) {
+  error = "headless GL: no offscreen context in the browser";
+  return false;
+}
+
+}  // namespace engine
+
+#else
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
@@ -197,10 +232,6 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(const HeadlessContextSe
             std::to_string(settings.height) + " is not within 1.." + std::to_string(kMaxSide);
     return nullptr;
   }
-#if defined(__EMSCRIPTEN__)
-  error = "headless GL: there is no offscreen context in the browser; draw into the canvas";
-  return nullptr;
-#endif
   auto egl = std::make_unique<Egl>();
   std::string surfacelessWhy = "EGL_MESA_platform_surfaceless is not offered";
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -276,3 +307,5 @@ bool HeadlessContext::SavePng(const std::string& path, std::string& error) {
 }
 
 }  // namespace engine
+
+#endif  // __EMSCRIPTEN__

@@ -88,6 +88,41 @@ class FileSettingsStore final : public SettingsStore {
   bool corruptFileInPlace_ = false;  // a corrupt file could not be moved aside
 };
 
+/// A browser's string store (window.localStorage): Get and Set may fail (a
+/// store that is blocked, full or missing); they then say why.
+class BrowserStorage {
+ public:
+  virtual ~BrowserStorage() = default;
+  /// The item's text; nullopt when it is not there (`error` empty) or the
+  /// store cannot be read (`error` says why).
+  virtual std::optional<std::string> Get(const std::string& key, std::string& error) = 0;
+  virtual bool Set(const std::string& key, const std::string& value, std::string& error) = 0;
+};
+
+/// window.localStorage in the browser build; null elsewhere.
+std::unique_ptr<BrowserStorage> MakeLocalStorage();
+
+/// The web store: the same flat JSON object as the file, held in one item
+/// of a BrowserStorage. A text that cannot be used is copied aside to the
+/// item "<key>.corrupt" (never deleted), logged, and the game starts from
+/// empty settings. A store that cannot be read or written (blocked, full)
+/// is logged and play goes on with the values in memory.
+class LocalStorageSettingsStore final : public SettingsStore {
+ public:
+  static constexpr const char* kDefaultKey = "lashline.settings";
+  /// Items longer than this are taken as corrupt.
+  static constexpr size_t kMaxTextBytes = 1024 * 1024;
+
+  explicit LocalStorageSettingsStore(std::unique_ptr<BrowserStorage> storage,
+                                     std::string key = kDefaultKey);
+  std::map<std::string, int32_t> Load(Log& log) override;
+  bool Save(const std::map<std::string, int32_t>& values, Log& log) override;
+
+ private:
+  std::unique_ptr<BrowserStorage> storage_;
+  std::string key_;
+};
+
 /// $XDG_DATA_HOME/lashline/settings.json, else ~/.local/share/lashline/settings.json
 /// (relative "lashline/settings.json" when neither variable is set).
 std::filesystem::path DefaultSettingsPath();

@@ -1,0 +1,511 @@
+// The web host: the game in a browser page, with WebGL 2 and touch events.
+//
+// Problem: the browser owns the frame loop and the events, and a phone's
+// canvas is measured in CSS pixels while the game thinks in device pixels.
+// Approach: the browser's animation-frame callback ticks the scene with the
+// real time since the last frame; every event handler only queues touches
+// on engine::Input (for the coming poll), as the desktop host does, so the
+// game cannot tell a finger from a key or the mouse. The canvas's size in
+// device pixels (CSS size × devicePixelRatio) is checked each frame, which
+// follows resizes, orientation changes and zoom without relying on any one
+// event; a change is handed to Input::SetScreen like a desktop resize.
+//
+// Hidden pages: browsers stop animation frames in a hidden tab; when the
+// page shows again the time since the last frame would be the whole
+// absence. The host stops ticking while hidden and makes the first frame
+// after one nominal frame long, so the game resumes where it was. Fingers
+// down when the page went away are cancelled: their lift never reaches us.
+//
+// Refresh rate: measured from the intervals between animation frames (the
+// browser has no other way to say it) and handed to the scene's Time when
+// it is known.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/host/host.h"
+#include "platform/input/input.h"
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/haptics/haptics.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
+#endif
+
+namespace engine {
+
+// ------------------------------------------------------------ touches
+
+int32_t BrowserTouchSource::FingerOf(int64_t touchId) const {
+  for (const Finger& f : fingers_) {
+    if (f.touchId == touchId) return f.fingerId;
+  }
+  return -1;
+}
+
+int32_t BrowserTouchSource::NextFreeFinger() {
+  for (;;) {
+    const int32_t candidate = nextFinger_;
+    nextFinger_ =
+        nextFinger_ == std::numeric_limits<int32_t>::max() ? kFirstFinger : nextFinger_ + 1;
+    const bool taken = input_.IsDown(candidate) ||
+                       std::any_of(fingers_.begin(), fingers_.end(),
+                                   [&](const Finger& f) { return f.fingerId == candidate; });
+    if (!taken) return candidate;
+  }
+}
+
+void BrowserTouchSource::Began(int64_t touchId, Vec2 pixels) {
+  if (FingerOf(touchId) >= 0) Cancelled(touchId);
+  const Finger finger{touchId, NextFreeFinger(), input_.pollCount(), -1};
+  fingers_.push_back(finger);
+  input_.Queue(0, {finger.fingerId, TouchPhase::Began, pixels});
+}
+
+void BrowserTouchSource::Moved(int64_t touchId, Vec2 pixels) {
+  for (Finger& f : fingers_) {
+    if (f.touchId != touchId) continue;
+    // A move in the frame of the landing would merge into the landing and
+    // lose its way; it moves from the next frame on.
+    const int ahead = input_.pollCount() == f.landingPoll ? 1 : 0;
+    f.movePoll = input_.pollCount() + ahead;
+    input_.Queue(ahead, {f.fingerId, TouchPhase::Moved, pixels});
+    return;
+  }
+}
+
+void BrowserTouchSource::Ended(int64_t touchId, Vec2 pixels) {
+  for (auto it = fingers_.begin(); it != fingers_.end(); ++it) {
+    if (it->touchId != touchId) continue;
+    const int64_t now = input_.pollCount();
+    // After a move that was put off to the next frame, not merged into it.
+    const int ahead = it->movePoll > now ? static_cast<int>(it->movePoll - now) + 1 : 0;
+    input_.Queue(ahead, {it->fingerId, TouchPhase::Ended, pixels});
+    fingers_.erase(it);
+    return;
+  }
+}
+
+void BrowserTouchSource::Cancelled(int64_t touchId) {
+  for (auto it = fingers_.begin(); it != fingers_.end(); ++it) {
+    if (it->touchId != touchId) continue;
+    input_.Queue(0, {it->fingerId, TouchPhase::Cancelled, std::nullopt});
+    fingers_.erase(it);
+    return;
+  }
+}
+
+void BrowserTouchSource::CancelAll() {
+  while (!fingers_.empty()) Cancelled(fingers_.front().touchId);
+}
+
+// ------------------------------------------------------------ refresh rate
+
+int RefreshRateFromIntervals(std::vector<double> seconds) {
+  std::erase_if(seconds, [](double s) { return !(s > 0) || !std::isfinite(s); });
+  if (seconds.empty()) return 0;
+  const auto middle = seconds.begin() + static_cast<std::ptrdiff_t>(seconds.size() / 2);
+  std::nth_element(seconds.begin(), middle, seconds.end());
+  const double hz = 1.0 / *middle;
+  constexpr std::array<int, 12> kCommon = {30, 48, 50, 60, 72, 75, 90, 100, 120, 144, 165, 240};
+  for (int rate : kCommon) {
+    if (std::abs(hz - rate) <= 0.05 * rate) return rate;
+  }
+  if (hz > 1000) return 1000;
+  return std::max(1, static_cast<int>(std::lround(hz)));
+}
+
+#if defined(__EMSCRIPTEN__)
+
+namespace {
+
+constexpr int kDefaultRefreshRate = 60;         // Hz, until the frame timing says
+constexpr int kIntervalsToMeasure = 60;         // frame intervals behind the measured rate
+constexpr float kDpiPerDevicePixelRatio = 160;  // a CSS pixel on a phone is about 1/160 inch
+
+// clang-format off
+// The browser's vibration call, where there is one (not on iPhones): a
+// short pattern per preset kind, in milliseconds (on, off, on, ...).
+EM_JS(void, VibrateBrowser, (const int* pattern, int count), {
+  if (!navigator.vibrate) return;
+  var list = [];
+  for (var i = 0; i < count; ++i) list.push(HEAP32[(pattern >> 2) + i]);
+  try { navigator.vibrate(list); } catch (e) {}
+});
+
+// The canvas's place on the page, CSS pixels: [left, top, width, height].
+EM_JS(void, CanvasRect, (const char* selector, double* out), {
+  var canvas = document.querySelector(UTF8ToString(selector));
+  var r = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0, width: 0, height: 0};
+  HEAPF64[(out >> 3) + 0] = r.left;
+  HEAPF64[(out >> 3) + 1] = r.top;
+  HEAPF64[(out >> 3) + 2] = r.width;
+  HEAPF64[(out >> 3) + 3] = r.height;
+});
+
+// Tells the page (the loading indicator, tests) that a frame was drawn.
+EM_JS(void, NotifyFirstFrame, (), {
+  if (Module.onFirstFrame) Module.onFirstFrame();
+});
+
+// Lets the page ask the running game what it shows (tests and tools),
+// and takes that again when the host goes.
+EM_JS(void, PublishState, (void* page), {
+  Module.lashlineState = page ? function() {
+    return JSON.parse(UTF8ToString(Module._lashline_page_state(page)));
+  } : undefined;
+});
+
+// clang-format on
+
+class VibrationDevice final : public HapticDevice {
+ public:
+  void Play(HapticKind kind) override {
+    static constexpr int kSelection[] = {8};
+    static constexpr int kLight[] = {12};
+    static constexpr int kMedium[] = {20};
+    static constexpr int kHeavy[] = {35};
+    static constexpr int kRigid[] = {15};
+    static constexpr int kSoft[] = {25};
+    static constexpr int kSuccess[] = {20, 60, 30};
+    static constexpr int kWarning[] = {30, 80, 30};
+    static constexpr int kFailure[] = {40, 60, 40, 60, 40};
+    auto play = [](const auto& pattern) {
+      VibrateBrowser(pattern, static_cast<int>(std::size(pattern)));
+    };
+    switch (kind) {
+      case HapticKind::Selection:
+        return play(kSelection);
+      case HapticKind::Success:
+        return play(kSuccess);
+      case HapticKind::Warning:
+        return play(kWarning);
+      case HapticKind::Failure:
+        return play(kFailure);
+      case HapticKind::LightImpact:
+        return play(kLight);
+      case HapticKind::MediumImpact:
+        return play(kMedium);
+      case HapticKind::HeavyImpact:
+        return play(kHeavy);
+      case HapticKind::RigidImpact:
+        return play(kRigid);
+      case HapticKind::SoftImpact:
+        return play(kSoft);
+      case HapticKind::None:
+        return;
+    }
+  }
+};
+
+}  // namespace
+
+struct WebHost::Page {
+  WebSettings settings;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+  std::unique_ptr<Renderer> renderer;
+  Scene* scene = nullptr;
+  Input* input = nullptr;
+  std::unique_ptr<DesktopTouchSource> mouseAndKeys;
+  std::unique_ptr<BrowserTouchSource> touches;
+  int width = 0, height = 0;  // canvas, device pixels
+  double devicePixelRatio = 1;
+  double lastFrameMs = -1;  // animation-frame time of the last tick; -1: the next is one frame
+  bool hidden = false;
+  bool firstFrameDrawn = false;
+  int refreshRate = kDefaultRefreshRate;
+  std::vector<double> intervals;  // seconds, while the refresh rate is measured
+  std::string stateText;          // what lashline_page_state last returned
+
+  ~Page() {
+    PublishState(nullptr);
+    emscripten_html5_remove_all_event_listeners();
+    if (context) {
+      emscripten_webgl_make_context_current(context);
+      renderer.reset();
+      emscripten_webgl_destroy_context(context);
+    }
+  }
+
+  const char* canvas() const { return settings.canvas.c_str(); }
+
+  /// CSS pixels of the page (clientX/Y) in canvas device pixels, y up.
+  Vec2 CanvasPixels(double clientX, double clientY) const {
+    double rect[4];
+    CanvasRect(canvas(), rect);
+    const double sx = rect[2] > 0 ? width / rect[2] : devicePixelRatio;
+    const double sy = rect[3] > 0 ? height / rect[3] : devicePixelRatio;
+    return {float((clientX - rect[0]) * sx), float(height - (clientY - rect[1]) * sy)};
+  }
+
+  /// Sizes the canvas's drawing buffer to its CSS size in device pixels and
+  /// tells Input when that changed.
+  void FollowCanvasSize() {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(canvas(), &cssWidth, &cssHeight);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const int w = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
+    const int h = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    if (w == width && h == height && ratio == devicePixelRatio) return;
+    width = w;
+    height = h;
+    devicePixelRatio = ratio;
+    emscripten_set_canvas_element_size(canvas(), w, h);
+    if (input) input->SetScreen({w, h, float(kDpiPerDevicePixelRatio * ratio)});
+  }
+
+  void Frame(double nowMs) {
+    if (hidden) return;
+    FollowCanvasSize();
+    const double nominal = 1.0 / refreshRate;
+    double seconds = lastFrameMs < 0 ? nominal : (nowMs - lastFrameMs) / 1000.0;
+    if (!(seconds > 0)) seconds = nominal;
+    if (lastFrameMs >= 0) MeasureRefreshRate(seconds);
+    lastFrameMs = nowMs;
+    emscripten_webgl_make_context_current(context);
+    scene->Tick(static_cast<float>(seconds));
+    if (!firstFrameDrawn) {
+      firstFrameDrawn = true;
+      NotifyFirstFrame();
+    }
+  }
+
+  void MeasureRefreshRate(double seconds) {
+    if (intervals.size() >= kIntervalsToMeasure) return;
+    intervals.push_back(seconds);
+    if (intervals.size() < kIntervalsToMeasure) return;
+    if (int hz = RefreshRateFromIntervals(intervals); hz > 0) {
+      refreshRate = hz;
+      scene->time().SetDisplayRefreshRate(hz);
+    }
+  }
+
+  void SetHidden(bool nowHidden) {
+    if (nowHidden == hidden) return;
+    hidden = nowHidden;
+    lastFrameMs = -1;  // the first frame back is one frame long
+    if (hidden) {
+      if (touches) touches->CancelAll();
+      if (mouseAndKeys) mouseAndKeys->FocusLost();
+    }
+  }
+
+  std::string State() {
+    nlohmann::json state;
+    state["frame"] = scene ? scene->time().frameCount() : 0;
+    state["time"] = scene ? scene->time().time() : 0.0;
+    state["unscaledTime"] = scene ? scene->time().unscaledTime() : 0.0;
+    state["hidden"] = hidden;
+    state["refreshRate"] = refreshRate;
+    state["width"] = width;
+    state["height"] = height;
+    state["dpi"] = input ? input->screen().dpi : 0.0f;
+    nlohmann::json buttons = nlohmann::json::array();
+    if (scene) {
+      const Ui& ui = scene->Module<Ui>();
+      scene->ForEachObject([&](GameObject& object) {
+        const Button* button = object.GetComponent<Button>();
+        if (!button || !object.activeInHierarchy()) return;
+        const std::optional<Ui::Placement> placed = ui.PlacementOf(object);
+        if (!placed || !placed->visible || !placed->interactable || !button->interactable) return;
+        // Screen pixels, y up, the centre: where a finger would tap it.
+        const Rect& r = placed->screenRect;
+        buttons.push_back({{"name", object.name()},
+                           {"label", button->label},
+                           {"x", r.x + r.width / 2},
+                           {"y", r.y + r.height / 2}});
+      });
+    }
+    state["buttons"] = std::move(buttons);
+    return state.dump();
+  }
+
+  static Page& Of(void* data) { return *static_cast<Page*>(data); }
+
+  static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* data) {
+    Page& page = Of(data);
+    if (!page.touches) return EM_TRUE;
+    for (int i = 0; i < event->numTouches; ++i) {
+      const EmscriptenTouchPoint& t = event->touches[i];
+      if (!t.isChanged) continue;
+      const Vec2 at = page.CanvasPixels(t.clientX, t.clientY);
+      switch (type) {
+        case EMSCRIPTEN_EVENT_TOUCHSTART:
+          page.touches->Began(t.identifier, at);
+          break;
+        case EMSCRIPTEN_EVENT_TOUCHMOVE:
+          page.touches->Moved(t.identifier, at);
+          break;
+        case EMSCRIPTEN_EVENT_TOUCHEND:
+          page.touches->Ended(t.identifier, at);
+          break;
+        default:
+          page.touches->Cancelled(t.identifier);
+          break;
+      }
+    }
+    return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touches
+  }
+
+  static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* event, void* data) {
+    Page& page = Of(data);
+    if (!page.mouseAndKeys || event->button != 0) return EM_FALSE;
+    const Vec2 at = page.CanvasPixels(event->clientX, event->clientY);
+    switch (type) {
+      case EMSCRIPTEN_EVENT_MOUSEDOWN:
+        page.mouseAndKeys->MouseButton(true, at);
+        return EM_TRUE;
+      case EMSCRIPTEN_EVENT_MOUSEUP:
+        page.mouseAndKeys->MouseButton(false, at);
+        return EM_FALSE;
+      default:
+        page.mouseAndKeys->MouseMoved(at);
+        return EM_FALSE;
+    }
+  }
+
+  static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* event, void* data) {
+    Page& page = Of(data);
+    if (!page.mouseAndKeys) return EM_FALSE;
+    const std::string_view code = event->code;
+    std::optional<SwipeDirection> direction;
+    if (code == "ArrowUp" || code == "KeyW") direction = SwipeDirection::Up;
+    if (code == "ArrowDown" || code == "KeyS") direction = SwipeDirection::Down;
+    if (code == "ArrowLeft" || code == "KeyA") direction = SwipeDirection::Left;
+    if (code == "ArrowRight" || code == "KeyD") direction = SwipeDirection::Right;
+    if (!direction) return EM_FALSE;
+    if (!event->repeat) page.mouseAndKeys->SwipeKey(*direction);  // a held key is one swipe
+    return EM_TRUE;                                               // arrows do not scroll the page
+  }
+
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
+    Of(data).SetHidden(event->hidden);
+    return EM_FALSE;
+  }
+
+  static EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* data) {
+    Page& page = Of(data);
+    if (page.mouseAndKeys) page.mouseAndKeys->FocusLost();
+    return EM_FALSE;
+  }
+
+  static void OnFrame(void* data) { Of(data).Frame(emscripten_get_now()); }
+};
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* lashline_page_state(void* page) {
+  WebHost::Page& p = *static_cast<WebHost::Page*>(page);
+  p.stateText = p.State();
+  return p.stateText.c_str();
+}
+
+WebHost::WebHost() = default;
+WebHost::~WebHost() = default;
+
+std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  std::unique_ptr<WebHost> host(new WebHost());
+  host->page_ = std::make_unique<Page>();
+  Page& page = *host->page_;
+  page.settings = settings;
+
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  attributes.alpha = EM_FALSE;
+  attributes.depth = EM_TRUE;
+  attributes.stencil = EM_FALSE;
+  attributes.antialias = EM_TRUE;
+  attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
+  if (page.context <= 0) return fail("this browser offers no WebGL 2");
+  emscripten_webgl_make_context_current(page.context);
+  page.FollowCanvasSize();
+
+  RendererSettings rendererSettings;
+  rendererSettings.assetsRoot = settings.assetsRoot;
+  std::string rendererError;
+  page.renderer = Renderer::Create(rendererSettings, rendererError);
+  if (!page.renderer) return fail("cannot start the renderer: " + rendererError);
+
+  void* data = &page;
+  const char* canvas = page.canvas();
+  emscripten_set_touchstart_callback(canvas, data, EM_TRUE, &Page::OnTouch);
+  emscripten_set_touchmove_callback(canvas, data, EM_TRUE, &Page::OnTouch);
+  emscripten_set_touchend_callback(canvas, data, EM_TRUE, &Page::OnTouch);
+  emscripten_set_touchcancel_callback(canvas, data, EM_TRUE, &Page::OnTouch);
+  emscripten_set_mousedown_callback(canvas, data, EM_TRUE, &Page::OnMouse);
+  // Moves and the release are heard on the whole window, so a drag that
+  // leaves the canvas still ends.
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, &Page::OnMouse);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, &Page::OnMouse);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, &Page::OnKey);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, &Page::OnBlur);
+  emscripten_set_visibilitychange_callback(data, EM_TRUE, &Page::OnVisibility);
+  EmscriptenVisibilityChangeEvent visibility;
+  if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) {
+    page.hidden = visibility.hidden;
+  }
+  return host;
+}
+
+int WebHost::displayRefreshRate() const {
+  return page_->refreshRate;
+}
+
+void WebHost::Attach(Scene& scene) {
+  Host::Attach(scene);
+  Page& page = *page_;
+  page.scene = &scene;
+  page.input = &scene.Module<Input>();
+  page.mouseAndKeys = std::make_unique<DesktopTouchSource>(*page.input);
+  page.touches = std::make_unique<BrowserTouchSource>(*page.input);
+  page.width = page.height = 0;  // hands the size to the new Input
+  page.FollowCanvasSize();
+  scene.Module<Haptics>().SetDevice(std::make_unique<VibrationDevice>());
+  emscripten_webgl_make_context_current(page.context);
+  Page* p = &page;
+  page.renderer->Install(scene, [p] { return Renderer::Viewport{p->width, p->height}; });
+  PublishState(&page);
+}
+
+int WebHost::Run(Scene& scene) {
+  if (page_->scene != &scene) Attach(scene);
+  // The browser calls OnFrame once per animation frame from now on, after
+  // this has returned (nothing on the caller's stack survives that).
+  emscripten_set_main_loop_arg(&Page::OnFrame, page_.get(), 0, EM_FALSE);
+  return 0;
+}
+
+#else  // not the browser build
+
+struct WebHost::Page {};
+WebHost::WebHost() = default;
+WebHost::~WebHost() = default;
+
+std::unique_ptr<WebHost> WebHost::Create(const WebSettings&, std::string* error) {
+  if (error) *error = "the web host runs only in the browser build";
+  return nullptr;
+}
+int WebHost::displayRefreshRate() const {
+  return 60;
+}
+void WebHost::Attach(Scene& scene) {
+  Host::Attach(scene);
+}
+int WebHost::Run(Scene&) {
+  return 1;
+}
+
+#endif
+
+}  // namespace engine

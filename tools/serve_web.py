@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Serves the web build's page, compressed, as a real host would.
+
+    tools/serve_web.py PAGE_DIR [--lan] [--port N]
+
+Only the page's own files are served (index.html, lashline.js,
+lashline.wasm, lashline.data); anything else is 404, nothing is listed.
+A file is sent as its precompressed FILE.gz with Content-Encoding: gzip to
+browsers that accept gzip. Without --lan the server listens on 127.0.0.1
+only; with --lan on every address of the machine, so a phone on the same
+network can open it. The addresses to open are printed on stdout, one a
+line; the first line is "serving http://HOST:PORT/". --port 0 (the
+default is 8080) picks a free port.
+"""
+import http.server
+import os
+import socket
+import sys
+
+PAGE_FILES = {
+    "index.html": "text/html; charset=utf-8",
+    "lashline.js": "text/javascript; charset=utf-8",
+    "lashline.wasm": "application/wasm",
+    "lashline.data": "application/octet-stream",
+}
+
+
+def lan_addresses():
+    """The machine's IPv4 addresses other than loopback."""
+    found = set()
+    try:
+        for info in socket.getaddrinfo(socket.gethostname(), None, socket.AF_INET):
+            found.add(info[4][0])
+    except OSError:
+        pass
+    # The address the machine would use to reach another network (no packet is sent).
+    try:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.connect(("192.0.2.1", 9))
+            found.add(s.getsockname()[0])
+    except OSError:
+        pass
+    return sorted(a for a in found if not a.startswith("127."))
+
+
+def make_handler(page_dir):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        server_version = "lashline-serve"
+
+        def do_HEAD(self):
+            self.respond(send_body=False)
+
+        def do_GET(self):
+            self.respond(send_body=True)
+
+        def respond(self, send_body):
+            name = self.path.split("?", 1)[0].split("#", 1)[0].lstrip("/") or "index.html"
+            if name not in PAGE_FILES:
+                self.send_error(404, "not part of the page")
+                return
+            path = os.path.join(page_dir, name)
+            gz = path + ".gz"
+            accepts_gzip = "gzip" in self.headers.get("Accept-Encoding", "")
+            use_gz = accepts_gzip and os.path.exists(gz)
+            try:
+                with open(gz if use_gz else path, "rb") as f:
+                    body = f.read()
+            except OSError:
+                self.send_error(404, "not built")
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", PAGE_FILES[name])
+            if use_gz:
+                self.send_header("Content-Encoding", "gzip")
+            self.send_header("Vary", "Accept-Encoding")
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-cache")
+            self.end_headers()
+            if send_body:
+                self.wfile.write(body)
+
+        def log_message(self, fmt, *args):
+            sys.stderr.write("serve: " + (fmt % args) + "\n")
+
+    return Handler
+
+
+def main(argv):
+    args = argv[1:]
+    lan = "--lan" in args
+    port = 8080
+    if "--port" in args:
+        i = args.index("--port")
+        try:
+            port = int(args[i + 1])
+        except (IndexError, ValueError):
+            print("serve: --port needs a number", file=sys.stderr)
+            return 2
+        del args[i:i + 2]
+    rest = [a for a in args if a != "--lan"]
+    if len(rest) != 1 or not os.path.isdir(rest[0]):
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    page_dir = os.path.abspath(rest[0])
+    host = "0.0.0.0" if lan else "127.0.0.1"
+    server = http.server.ThreadingHTTPServer((host, port), make_handler(page_dir))
+    port = server.server_address[1]
+    print(f"serving http://127.0.0.1:{port}/", flush=True)
+    if lan:
+        addresses = lan_addresses()
+        for a in addresses:
+            print(f"on the network: http://{a}:{port}/", flush=True)
+        if not addresses:
+            print("serve: no network address found besides this machine's own", file=sys.stderr)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,209 @@
+// The web build in headless Chromium: what a player on a phone or a desktop
+// browser meets. The page is served by tools/serve_web.py on 127.0.0.1.
+// Pictures are saved in build/web-artifacts/ to be looked at.
+import { test, before, after, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import {
+  serve, launch, openPage, firstFrame, state, artifactPath, decodePng, pixel, traceLines, until,
+  Finger,
+} from './support.mjs';
+
+let server, browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+const phone = { width: 360, height: 640, scale: 3, phone: true };  // 1080 x 1920 device pixels
+const dispatched = (page, key) => traceLines(page).filter((l) => l.type === 'dispatch' && l.key === key);
+const loadedLevels = (page) => traceLines(page)
+  .filter((l) => l.type === 'dispatch' && l.key === 'EGlobal.PrefabLoad' &&
+                 /^Prefabs\/Levels\//.test(l.payload?.path ?? ''))
+  .map((l) => l.payload.path.replace('Prefabs/Levels/', ''));
+
+/** Share of pixels in a box (fractions of the picture) that pass `test`. */
+function share(picture, [x0, y0, x1, y1], testPixel) {
+  let hits = 0, all = 0;
+  for (let y = Math.floor(y0 * picture.height); y < y1 * picture.height; y += 4) {
+    for (let x = Math.floor(x0 * picture.width); x < x1 * picture.width; x += 4) {
+      ++all;
+      if (testPixel(pixel(picture, x, y))) ++hits;
+    }
+  }
+  return hits / all;
+}
+const isSky = ([r, g, b]) => r > 120 && b > 200 && b > r + 20;
+const isTrack = ([r, g, b]) => r < 110 && b > 120 && b > r + 40;
+const isFigure = ([r, g, b]) => r < 50 && g < 50 && b < 50;
+
+test('the first frame on a phone shows the course, drawn in device pixels', async () => {
+  const page = await openPage(browser, phone);
+  await page.goto(server.url + '?trace');
+  await firstFrame(page);
+  const s = await state(page);
+  assert.deepEqual([s.width, s.height, s.dpi], [1080, 1920, 480]);
+  await until('a few frames', async () => (await state(page)).frame >= 5);
+  const shot = await page.screenshot();
+  writeFileSync(artifactPath('phone-1080x1920.png'), shot);
+  const picture = decodePng(shot);
+  assert.deepEqual([picture.width, picture.height], [1080, 1920]);
+  // Light sky above the character, the stick figure in the middle, the
+  // track (a deeper blue) below it.
+  assert.ok(share(picture, [0.05, 0.15, 0.95, 0.3], isSky) > 0.8, 'sky above');
+  assert.ok(share(picture, [0.4, 0.3, 0.6, 0.7], isFigure) > 0.1, 'the character in the middle');
+  assert.ok(share(picture, [0.05, 0.62, 0.3, 0.7], isTrack) > 0.8,
+            'the track below');
+  assert.deepEqual(loadedLevels(page), ['Level_1F']);
+  assert.deepEqual(page.errors, []);
+  console.log(`first frame ${(await page.evaluate(() => window.lashlineFirstFrameMs)).toFixed(0)} ms ` +
+              'after navigation (phone)');
+  await page.context().close();
+});
+
+test('a wide desktop window frames the portrait game in the middle', async () => {
+  const page = await openPage(browser, { width: 1920, height: 1080 });
+  await page.goto(server.url);
+  await firstFrame(page);
+  await until('a few frames', async () => (await state(page)).frame >= 5);
+  const box = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+  assert.ok(Math.abs(box.width - 1080 * 9 / 16) < 2, `canvas ${box.width} wide`);
+  assert.ok(Math.abs(box.left - (1920 - box.width) / 2) < 2, `canvas at ${box.left}`);
+  const s = await state(page);
+  assert.deepEqual([s.width, s.height, s.dpi], [Math.round(box.width), 1080, 160]);
+  writeFileSync(artifactPath('desktop-1920x1080.png'), await page.screenshot());
+  await page.context().close();
+});
+
+test('a resize or turn of the phone reaches the game as a new screen', async () => {
+  const page = await openPage(browser, phone);
+  await page.goto(server.url);
+  await firstFrame(page);
+  await page.setViewportSize({ width: 640, height: 360 });  // turned to landscape
+  const s = await until('the new size', async () => {
+    const now = await state(page);
+    return now.height === 1080 && now;
+  });
+  assert.equal(s.width, Math.round(360 * 9 / 16 * 3));
+  await page.context().close();
+});
+
+describe('playing Level_1F with real touches', () => {
+  let page;
+  before(async () => {
+    // A phone-shaped page at one device pixel per CSS pixel: software WebGL
+    // draws it fast enough to play at a normal frame rate.
+    page = await openPage(browser, { ...phone, scale: 1 });
+    await page.goto(server.url + '?trace');
+    await firstFrame(page);
+  });
+  after(async () => page.context().close());
+
+  test('swipes through the tutorial to the win pop-up; its button loads the next level', async () => {
+    const finger = new Finger(page);
+    const hints = { UISwipeUpTutorialShow: 'up', UISwipeDownTutorialShow: 'down',
+                    UISwipeLeftTutorialShow: 'left', UISwipeRightTutorialShow: 'right' };
+    let seen = 0;
+    const swiped = [];
+    let freePlayFrom = null;  // game time the tutorial handed the swipes back
+    await finger.swipe('up');  // starts the run
+    swiped.push('up');
+    await until('the win pop-up', async () => {
+      const lines = traceLines(page);
+      for (; seen < lines.length; ++seen) {
+        const line = lines[seen];
+        if (line.type !== 'dispatch') continue;
+        const hint = hints[line.key.replace('EGlobal.', '')];
+        if (hint) {
+          await finger.swipe(hint);
+          swiped.push(hint);
+        }
+        if (line.key === 'EInput.PlayerInputEnable') freePlayFrom = line.time;
+        if (line.key === 'EGlobal.UILosePopUpShow') throw new Error(`lost after ${swiped}`);
+        if (line.key === 'EGlobal.UIWinPopUpShow') return true;
+      }
+      // After the tutorial the last anchor comes without a hint: a player
+      // whips at it when it is near, about 0.8 s of game time later.
+      if (freePlayFrom !== null && (await state(page)).time > freePlayFrom + 0.8) {
+        freePlayFrom = null;
+        await finger.swipe('up');
+        swiped.push('up');
+      }
+      return false;
+    }, { timeout: 240000, every: 20 });
+    assert.deepEqual(swiped, ['up', 'up', 'up', 'up']);
+    const button = await until('the pop-up button', async () =>
+      (await state(page)).buttons.find((b) => b.label === 'NEXT'), { timeout: 20000 });
+    await finger.tap(button.x, button.y);
+    await until('Level_2F', () => loadedLevels(page).includes('Level_2F'), { timeout: 20000 });
+    assert.deepEqual(loadedLevels(page), ['Level_1F', 'Level_2F']);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('the level reached survives a reload of the page', async () => {
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('lashline.settings')));
+    assert.equal(stored.level, 1);
+    page.lines.length = 0;
+    await page.reload();
+    await firstFrame(page);
+    await until('a level load', () => loadedLevels(page).length > 0);
+    assert.deepEqual(loadedLevels(page), ['Level_2F']);
+  });
+});
+
+test('a page hidden for 5 s resumes where it was', async () => {
+  const page = await openPage(browser, phone);
+  await page.goto(server.url);
+  await firstFrame(page);
+  await new Finger(page).swipe('up');
+  await until('running for a second', async () => (await state(page)).unscaledTime > 1);
+  // Headless Chromium has no other tab to switch to: the page is told it is
+  // hidden as a browser tells it, and its animation frames go on, so the game
+  // must stop by itself.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                                         get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const hidden = await state(page);
+  assert.equal(hidden.hidden, true);
+  await new Promise((r) => setTimeout(r, 5000));
+  const later = await state(page);
+  assert.deepEqual([later.frame, later.time], [hidden.frame, hidden.time], 'no frames while hidden');
+  await setHidden(false);
+  const back = await until('frames again', async () => {
+    const now = await state(page);
+    return now.frame >= hidden.frame + 3 && now;
+  });
+  // A few frames' worth, not the five seconds away.
+  assert.ok(back.unscaledTime - hidden.unscaledTime < 0.5,
+            `real time went on by ${back.unscaledTime - hidden.unscaledTime} s`);
+  assert.ok(back.time - hidden.time < 0.5, `game time went on by ${back.time - hidden.time} s`);
+  await page.context().close();
+});
+
+test('query options pick the level; a browser without WebGL 2 gets a plain message', async () => {
+  const page = await openPage(browser, phone);
+  await page.goto(server.url + '?trace&level=Level_3F');
+  await firstFrame(page);
+  assert.deepEqual(loadedLevels(page), ['Level_3F']);
+  await page.context().close();
+
+  const old = await openPage(browser, phone);
+  await old.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  await old.goto(server.url);
+  await until('the message', () => old.evaluate(() =>
+    document.getElementById('message').textContent.includes('needs WebGL 2')));
+  await old.context().close();
+});
