@@ -6,7 +6,8 @@
 Only the page's own files are served (index.html, lashline.js,
 lashline.wasm, lashline.data); anything else is 404, nothing is listed.
 A file is sent as its precompressed FILE.gz with Content-Encoding: gzip to
-browsers that accept gzip. Without --lan the server listens on 127.0.0.1
+browsers that accept gzip, with an ETag, so a browser revalidates instead of
+downloading again (and keeps its compiled WebAssembly between visits). Without --lan the server listens on 127.0.0.1
 only; with --lan on every address of the machine, so a phone on the same
 network can open it. The addresses to open are printed on stdout, one a
 line; the first line is "serving http://HOST:PORT/". --port 0 (the
@@ -63,12 +64,24 @@ def make_handler(page_dir):
             accepts_gzip = "gzip" in self.headers.get("Accept-Encoding", "")
             use_gz = accepts_gzip and os.path.exists(gz)
             try:
-                with open(gz if use_gz else path, "rb") as f:
+                served = gz if use_gz else path
+                with open(served, "rb") as f:
                     body = f.read()
+                stamp = os.stat(served)
             except OSError:
                 self.send_error(404, "not built")
                 return
+            # Revalidation as a real host offers it: browsers then keep the
+            # files, and the compiled WebAssembly with them, between visits.
+            etag = f'"{stamp.st_mtime_ns:x}-{stamp.st_size:x}{"-gz" if use_gz else ""}"'
+            if self.headers.get("If-None-Match") == etag:
+                self.send_response(304)
+                self.send_header("ETag", etag)
+                self.send_header("Cache-Control", "no-cache")
+                self.end_headers()
+                return
             self.send_response(200)
+            self.send_header("ETag", etag)
             self.send_header("Content-Type", PAGE_FILES[name])
             if use_gz:
                 self.send_header("Content-Encoding", "gzip")

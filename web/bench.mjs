@@ -1,7 +1,8 @@
 // The web build's simulated frames per second beside the native figure, in
 // one run: the native `lashline --headless --bot --levels N --bench` and the
-// page's ?bench=N in headless Chromium, each run R times in turn; prints
-// every figure, the best and the median of each side and their ratios.
+// page's ?bench=N in headless Chromium, each run R times in turn (the page
+// both as a first visit and as a returning visit, see webRun); prints every
+// figure, the best and the median of each and their ratios.
 //   node web/bench.mjs [N [R]]     (N stages, 5 by default; R rounds, 5)
 // Then the time from navigation to the first frame drawn, on a phone-sized
 // page (1080 x 1920 device pixels), over R fresh loads from localhost.
@@ -34,35 +35,52 @@ function nativeRun() {
   }
 }
 
-async function webRun(browser, url) {
-  const page = await openPage(browser, { width: 540, height: 960 });
+// Each round is a fresh load of the page. With `returning` the rounds share
+// one browser context, as a player who comes back shares the browser's
+// cache: from the second round on the browser may start from the
+// WebAssembly it compiled (and optimised) before.
+async function webRun(browser, url, shared) {
+  const page = shared ? await shared.newPage() : await openPage(browser, { width: 540, height: 960 });
+  page.lines = page.lines || [];
   try {
     await page.goto(`${url}?bench=${stages}`);
     await page.waitForFunction(() => window.lashlineOutput.some((l) => l.startsWith('bench:')),
                                null, { timeout: 300000 });
     return await page.evaluate(() => window.lashlineOutput.find((l) => l.startsWith('bench:')));
   } finally {
-    await page.context().close();
+    if (shared) await page.close(); else await page.context().close();
   }
 }
 
 const server = await serve();
 const browser = await launch();
 try {
-  const native = [], web = [];
+  const native = [], web = [], returning = [];
+  const shared = await browser.newContext({ viewport: { width: 540, height: 960 } });
   for (let i = 0; i < rounds; ++i) {
     const n = nativeRun();
     const w = await webRun(browser, server.url);
-    console.log(`round ${i + 1}: native ${n.slice(7)}`);
-    console.log(`round ${i + 1}: web    ${w.slice(7)}`);
+    const r = await webRun(browser, server.url, shared);
+    console.log(`round ${i + 1}: native          ${n.slice(7)}`);
+    console.log(`round ${i + 1}: web, first visit ${w.slice(7)}`);
+    console.log(`round ${i + 1}: web, returning   ${r.slice(7)}`);
     native.push(fps(n));
     web.push(fps(w));
+    if (i > 0) returning.push(fps(r));
   }
+  await shared.close();
   const best = (l) => Math.max(...l);
+  const ratio = (a, b) => (a / b).toFixed(2);
   console.log(`native: best ${best(native)}, median ${median(native)} simulated frames per second`);
-  console.log(`web:    best ${best(web)}, median ${median(web)} simulated frames per second`);
-  console.log(`web / native: best ${(best(web) / best(native)).toFixed(2)}, ` +
-              `median ${(median(web) / median(native)).toFixed(2)}`);
+  console.log(`web, first visit: best ${best(web)}, median ${median(web)}; ` +
+              `web / native: best ${ratio(best(web), best(native))}, ` +
+              `median ${ratio(median(web), median(native))}`);
+  if (returning.length) {
+    console.log(`web, returning (rounds 2..${rounds}): best ${best(returning)}, ` +
+                `median ${median(returning)}; web / native: best ` +
+                `${ratio(best(returning), best(native))}, ` +
+                `median ${ratio(median(returning), median(native))}`);
+  }
   const first = [];
   for (let i = 0; i < rounds; ++i) {
     const page = await openPage(browser, { width: 360, height: 640, scale: 3, phone: true });

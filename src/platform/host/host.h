@@ -37,7 +37,7 @@
 // touches come from the browser's touch events (every finger, through
 // BrowserTouchSource), its mouse and keys through DesktopTouchSource as on
 // the desktop. Positions are canvas device pixels, y up; the density is
-// 160 dpi per CSS pixel (a CSS pixel on a phone is close to 1/160 inch).
+// 160 x devicePixelRatio dpi (a CSS pixel on a phone is close to 1/160 inch).
 // While the page is hidden the game does not advance; when it shows again
 // the next frame is one frame long, so game time does not jump. Its sound
 // goes through Web Audio: held by the browser until the first touch, click
