@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Serves the web build's page, compressed, as a real host would.
 
-    tools/serve_web.py PAGE_DIR [--lan] [--port N]
+    tools/serve_web.py PAGE_DIR [--lan] [--port N] [--exit-with-stdin]
 
 Only the page's own files are served (index.html, lashline.js,
 lashline.wasm, lashline.data); anything else is 404, nothing is listed.
@@ -11,12 +11,15 @@ downloading again (and keeps its compiled WebAssembly between visits). Without -
 only; with --lan on every address of the machine, so a phone on the same
 network can open it. The addresses to open are printed on stdout, one a
 line; the first line is "serving http://HOST:PORT/". --port 0 (the
-default is 8080) picks a free port.
+default is 8080) picks a free port. With --exit-with-stdin the server stops
+when its standard input closes, so a test that started it cannot leave it
+behind, however the test ends.
 """
 import http.server
 import os
 import socket
 import sys
+import threading
 
 PAGE_FILES = {
     "index.html": "text/html; charset=utf-8",
@@ -101,6 +104,7 @@ def make_handler(page_dir):
 def main(argv):
     args = argv[1:]
     lan = "--lan" in args
+    exit_with_stdin = "--exit-with-stdin" in args
     port = 8080
     if "--port" in args:
         i = args.index("--port")
@@ -110,7 +114,7 @@ def main(argv):
             print("serve: --port needs a number", file=sys.stderr)
             return 2
         del args[i:i + 2]
-    rest = [a for a in args if a != "--lan"]
+    rest = [a for a in args if a not in ("--lan", "--exit-with-stdin")]
     if len(rest) != 1 or not os.path.isdir(rest[0]):
         print(__doc__.strip(), file=sys.stderr)
         return 2
@@ -125,6 +129,11 @@ def main(argv):
             print(f"on the network: http://{a}:{port}/", flush=True)
         if not addresses:
             print("serve: no network address found besides this machine's own", file=sys.stderr)
+    if exit_with_stdin:
+        def watch():
+            sys.stdin.buffer.read()  # returns at end of input
+            server.shutdown()
+        threading.Thread(target=watch, daemon=True).start()
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -4,6 +4,7 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
+import http from 'node:http';
 import {
   serve, launch, openPage, firstFrame, state, artifactPath, decodePng, pixel, traceLines, until,
   Finger,
@@ -206,4 +207,28 @@ test('query options pick the level; a browser without WebGL 2 gets a plain messa
   await until('the message', () => old.evaluate(() =>
     document.getElementById('message').textContent.includes('needs WebGL 2')));
   await old.context().close();
+});
+
+test('the server sends the page compressed, revalidates it, and serves nothing else', async () => {
+  const get = (path, headers = {}) => new Promise((resolve, reject) => {
+    http.get(new URL(path, server.url), { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers,
+                                    body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+  const wasm = await get('/lashline.wasm', { 'Accept-Encoding': 'gzip, deflate' });
+  assert.equal(wasm.status, 200);
+  assert.equal(wasm.headers['content-encoding'], 'gzip');
+  assert.equal(wasm.headers['content-type'], 'application/wasm');
+  assert.ok(wasm.body.length < 1_000_000);
+  const again = await get('/lashline.wasm', { 'Accept-Encoding': 'gzip', 'If-None-Match': wasm.headers.etag });
+  assert.equal(again.status, 304);
+  const plain = await get('/index.html');  // a client that takes no gzip gets the file itself
+  assert.equal(plain.headers['content-encoding'], undefined);
+  assert.match(plain.body.toString(), /<canvas id="canvas"/);
+  for (const path of ['/../CMakeLists.txt', '/lashline.wasm.gz', '/%2e%2e/README.md', '/tools/serve_web.py']) {
+    assert.equal((await get(path)).status, 404, path);
+  }
 });

@@ -3,7 +3,9 @@
 //
 // Chromium is Debian's (found on PATH, else /usr/bin/chromium), started
 // headless with a new empty profile and software WebGL (no GPU needed);
-// --no-sandbox only when running as root, where its sandbox cannot start. The server is tools/serve_web.py on
+// --no-sandbox only when running as root, where its sandbox cannot start.
+// LASHLINE_CHROMIUM_FLAGS adds flags (space-separated) for experiments, say
+// "--js-flags=--liftoff-only" with web/bench.mjs. The server is tools/serve_web.py on
 // 127.0.0.1 and a free port. Nothing here talks to any other address.
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, existsSync } from 'node:fs';
@@ -28,8 +30,9 @@ function chromiumPath() {
 /** Starts the server; resolves to { url, stop }. */
 export function serve() {
   return new Promise((resolve, reject) => {
-    const child = spawn('python3', [path.join(repo, 'tools', 'serve_web.py'), pageDir, '--port', '0'],
-                        { stdio: ['ignore', 'pipe', 'ignore'] });
+    // The server stops when our end of its input closes, even if we die.
+    const child = spawn('python3', [path.join(repo, 'tools', 'serve_web.py'), pageDir, '--port', '0',
+                                    '--exit-with-stdin'], { stdio: ['pipe', 'pipe', 'ignore'] });
     let text = '';
     child.stdout.on('data', (chunk) => {
       text += chunk;
