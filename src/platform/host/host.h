@@ -39,10 +39,13 @@
 // the desktop. Positions are canvas device pixels, y up; the density is
 // 160 x devicePixelRatio dpi (a CSS pixel on a phone is close to 1/160 inch).
 // While the page is hidden the game does not advance; when it shows again
-// the next frame is one frame long, so game time does not jump. Run hands
-// the frame loop to the browser and returns at once: the frames run after
-// it, so the host, the scene and whatever the frames use must stay alive
-// for as long as the page is open (not on the caller's stack).
+// the next frame is one frame long, so game time does not jump. Its sound
+// goes through Web Audio: held by the browser until the first touch, click
+// or key (which unlocks the scene's Audio), and held again while the page
+// is hidden. Run hands the frame loop to the browser and returns at once:
+// the frames run after it, so the host, the scene and whatever the frames
+// use must stay alive for as long as the page is open (not on the caller's
+// stack).
 #pragma once
 
 #include <memory>

@@ -19,6 +19,11 @@
 // Refresh rate: measured from the intervals between animation frames (the
 // browser has no other way to say it) and handed to the scene's Time when
 // it is known.
+//
+// Sound: the scene's Audio plays through Emscripten's OpenAL (Web Audio).
+// Browsers keep a page's audio suspended until a user gesture, so the first
+// touch, mouse press or key unlocks it (Audio::Unlock resumes the device);
+// a hidden page holds its sound (Audio::SetPaused) until it shows again.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,6 +38,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/audio.h"
 #include "platform/haptics/haptics.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui.h"
@@ -162,6 +168,13 @@ EM_JS(void, PublishState, (void* page), {
   } : undefined;
 });
 
+// The state of the page's audio output: 0 no OpenAL context, 1 suspended,
+// 2 running, 3 closed (see AudioStateName).
+EM_JS(int, AudioOutputState, (), {
+  if (typeof AL === 'undefined' || !AL.currentCtx || !AL.currentCtx.audioCtx) return 0;
+  return { suspended: 1, running: 2, closed: 3 }[AL.currentCtx.audioCtx.state] || 0;
+});
+
 // clang-format on
 
 class VibrationDevice final : public HapticDevice {
@@ -286,9 +299,15 @@ struct WebHost::Page {
     }
   }
 
+  /// A touch, click or key: the browser now lets the page's audio start.
+  void Gesture() {
+    if (scene) scene->Module<Audio>().Unlock();
+  }
+
   void SetHidden(bool nowHidden) {
     if (nowHidden == hidden) return;
     hidden = nowHidden;
+    if (scene) scene->Module<Audio>().SetPaused(hidden);
     lastFrameMs = -1;  // the first frame back is one frame long
     if (hidden) {
       if (touches) touches->CancelAll();
@@ -302,6 +321,9 @@ struct WebHost::Page {
     state["time"] = scene ? scene->time().time() : 0.0;
     state["unscaledTime"] = scene ? scene->time().unscaledTime() : 0.0;
     state["hidden"] = hidden;
+    static constexpr const char* kAudioStates[] = {"none", "suspended", "running", "closed"};
+    const int audio = AudioOutputState();
+    state["audio"] = kAudioStates[audio >= 0 && audio < 4 ? audio : 0];
     state["refreshRate"] = refreshRate;
     state["width"] = width;
     state["height"] = height;
@@ -337,6 +359,7 @@ struct WebHost::Page {
       const Vec2 at = page.CanvasPixels(t.clientX, t.clientY);
       switch (type) {
         case EMSCRIPTEN_EVENT_TOUCHSTART:
+          page.Gesture();
           page.touches->Began(t.identifier, at);
           break;
         case EMSCRIPTEN_EVENT_TOUCHMOVE:
@@ -359,6 +382,7 @@ struct WebHost::Page {
     const Vec2 at = page.CanvasPixels(event->clientX, event->clientY);
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN:
+        page.Gesture();
         page.mouseAndKeys->MouseButton(true, at);
         return EM_TRUE;
       case EMSCRIPTEN_EVENT_MOUSEUP:
@@ -380,6 +404,7 @@ struct WebHost::Page {
     if (code == "ArrowLeft" || code == "KeyA") direction = SwipeDirection::Left;
     if (code == "ArrowRight" || code == "KeyD") direction = SwipeDirection::Right;
     if (!direction) return EM_FALSE;
+    page.Gesture();
     if (!event->repeat) page.mouseAndKeys->SwipeKey(*direction);  // a held key is one swipe
     return EM_TRUE;                                               // arrows do not scroll the page
   }
@@ -472,6 +497,9 @@ void WebHost::Attach(Scene& scene) {
   page.width = page.height = 0;  // hands the size to the new Input
   page.FollowCanvasSize();
   scene.Module<Haptics>().SetDevice(std::make_unique<VibrationDevice>());
+  // Web Audio through OpenAL; the browser holds it until the first gesture.
+  scene.Module<Audio>().SetDevice(OpenAlDevice::Open(scene.log()));
+  scene.Module<Audio>().SetPaused(page.hidden);
   emscripten_webgl_make_context_current(page.context);
   Page* p = &page;
   page.renderer->Install(scene, [p] { return Renderer::Viewport{p->width, p->height}; });

@@ -1,0 +1,74 @@
+// The game's sound in the browser: a page may make sound only after a user
+// gesture, so the game's audio output waits, suspended, for the first touch
+// and then runs; a hidden page holds it. What would be heard is in the
+// trace from the start either way.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { serve, launch, openPage, firstFrame, state, until, Finger, traceLines } from './support.mjs';
+
+let server, browser;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+const phone = { width: 360, height: 640, scale: 3, phone: true };
+// Browsers start a page's AudioContext suspended and refuse to resume it
+// until the user has touched, clicked or typed on the page. Headless
+// Chromium does not apply that rule to Web Audio (whatever its
+// --autoplay-policy), so the page under test is given it: the same rule,
+// judged by the browser's own record of user activation.
+function browserAutoplayRule() {
+  const Real = window.AudioContext || window.webkitAudioContext;
+  const allowed = () => navigator.userActivation.hasBeenActive;
+  class GestureGatedAudioContext extends Real {
+    constructor(...args) {
+      super(...args);
+      if (!allowed()) super.suspend();
+    }
+    resume() {
+      return allowed() ? super.resume()
+                       : Promise.reject(new DOMException('no user gesture yet', 'NotAllowedError'));
+    }
+  }
+  window.AudioContext = GestureGatedAudioContext;
+  window.webkitAudioContext = GestureGatedAudioContext;
+}
+
+const heard = (page) => traceLines(page).filter((l) => l.type === 'sound').map((l) => l.name);
+
+test('the audio starts with the first touch and holds while the page is hidden', async () => {
+  const page = await openPage(browser, phone);
+  await page.addInitScript(browserAutoplayRule);
+  await page.goto(server.url + '?trace');
+  await firstFrame(page);
+  await until('a few frames', async () => (await state(page)).frame >= 10);
+  assert.equal((await state(page)).audio, 'suspended', 'no sound before a gesture');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal((await state(page)).audio, 'suspended', 'still none without one');
+  assert.deepEqual(heard(page).slice(0, 2), ['music', 'hint']);
+
+  await new Finger(page).swipe('up');
+  await until('the audio running', async () => (await state(page)).audio === 'running',
+              { timeout: 10000 });
+  await until('the crack of the opening throw', async () => heard(page).includes('crack'));
+
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                                         get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await until('the audio held', async () => (await state(page)).audio === 'suspended',
+              { timeout: 10000 });
+  await setHidden(false);
+  await until('the audio back', async () => (await state(page)).audio === 'running',
+              { timeout: 10000 });
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
