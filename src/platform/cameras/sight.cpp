@@ -125,7 +125,8 @@ void OccluderFade::LateUpdate() {
   for (Faded& f : faded_) {
     MeshRenderer* r = f.renderer.Get();
     if (!r) continue;
-    const float low = f.keptAlpha * fadedAlpha;
+    const float share = std::isfinite(fadedAlpha) ? std::clamp(fadedAlpha, 0.0f, 1.0f) : 0.0f;
+    const float low = f.keptAlpha * share;
     const float goal = f.wanted ? low : f.keptAlpha;
     const float time = f.wanted ? fadeOutTime : fadeInTime;
     const float step = time > 0 ? (f.keptAlpha - low) * deltaTime / time : 1;
