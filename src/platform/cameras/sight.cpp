@@ -104,9 +104,8 @@ void OccluderFade::LateUpdate() {
     for (const Vec3& point : targetPoints) {
       const Vec3 base = target->TransformPoint(point);
       for (float s : {-margin, 0.0f, margin}) {
-        std::vector<Collider*> found;
-        FindSightBlockers(*world, eye, base + (IsFinite(side) ? side * s : Vec3(0)), sight, found);
-        for (Collider* c : found) AddUnique(blockers_, c);
+        FindSightBlockers(*world, eye, base + (IsFinite(side) ? side * s : Vec3(0)), sight, found_);
+        for (Collider* c : found_) AddUnique(blockers_, c);
       }
     }
   }
