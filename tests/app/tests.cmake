@@ -35,3 +35,13 @@ if(TARGET lashline)
                    -P ${PROJECT_SOURCE_DIR}/tests/app/check_four_swipes_taught.cmake)
   set_tests_properties(lashline_first_levels_teach_four_swipes PROPERTIES ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
 endif()
+
+# The start shot settled, then the first swipe: the hand-over to the runner
+# shot keeps the runner in view too.
+if(TARGET lashline)
+  foreach(level Level_1F Level_5F)
+    lashline_view_check(run_start_${level}
+                        "--headless --level ${level} --frames 300 --touches ${PROJECT_SOURCE_DIR}/tests/app/swipe_up_after_two_seconds.json"
+                        "start  hidden 0 frames;run start  hidden 0 frames")
+  endforeach()
+endif()
