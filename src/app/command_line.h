@@ -1,7 +1,7 @@
 // The command line of lashline:
 //   lashline [--headless] [--frames N] [--frame-time S] [--settings FILE]
 //            [--assets DIR] [--level NAME] [--trace FILE]
-//            [--touches FILE | --bot [--levels N [--bench]]]
+//            [--touches FILE | --bot [--levels N [--bench]]] [--record FILE]
 //            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
 // Options take their value as the next argument or after "=" (the second
 // value of --screenshot-every is always the next argument). Anything
