@@ -26,6 +26,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/log/settings_checker.h"
+
 namespace engine {
 
 namespace {
@@ -38,12 +40,6 @@ constexpr int kMaxCyclesPerFrame = 1000;  // a tiny looping cycle in a long fram
 constexpr size_t kMaxTrailPoints = 4096;
 constexpr size_t kReservedParticles = 1024;
 
-std::string Number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
-}
-
 std::string PathOf(const GameObject& object) {
   std::string path = object.name();
   for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
@@ -52,31 +48,16 @@ std::string PathOf(const GameObject& object) {
   return path;
 }
 
-/// Checks settings fields and writes one error line per value it replaces.
-class Checker {
+/// The settings checker of a particle component, its lines prefixed with the
+/// component and the object's path, plus the rules of ranges and keys.
+class Checker : public SettingsChecker {
  public:
   Checker(Component& owner, const char* type)
-      : log_(owner.scene().log()),
-        prefix_(std::string(type) + " on '" + PathOf(owner.gameObject()) + "': ") {}
+      : SettingsChecker(owner.scene().log(),
+                        std::string(type) + " on '" + PathOf(owner.gameObject()) + "': ") {}
 
-  void AtLeast(const char* field, float& value, float minimum, float fallback) {
-    if (!std::isfinite(value)) {
-      Replace(field, "is not a finite number", value, fallback);
-    } else if (value < minimum) {
-      Replace(field, ("must be at least " + Number(minimum)).c_str(), value, minimum);
-    }
-  }
-  void Within(const char* field, float& value, float lo, float hi, float fallback) {
-    if (!std::isfinite(value)) {
-      Replace(field, "is not a finite number", value, fallback);
-    } else if (value < lo || value > hi) {
-      std::string rule = "must be from " + Number(lo) + " to " + Number(hi);
-      Replace(field, rule.c_str(), value, std::clamp(value, lo, hi));
-    }
-  }
-  void Finite(const char* field, float& value, float fallback) {
-    if (!std::isfinite(value)) Replace(field, "is not a finite number", value, fallback);
-  }
+  using SettingsChecker::AtLeast;
+  using SettingsChecker::Finite;
   void AtLeast(const char* field, Range& range, float minimum, float fallback) {
     std::string name(field);
     AtLeast((name + ".min").c_str(), range.min, minimum, fallback);
@@ -87,15 +68,6 @@ class Checker {
     Finite((name + ".min").c_str(), range.min, fallback);
     Finite((name + ".max").c_str(), range.max, fallback);
   }
-  void Count(const char* field, int32_t& value, int32_t lo, int32_t hi) {
-    if (value < lo || value > hi) {
-      int32_t fixed = std::clamp(value, lo, hi);
-      log_.Error(prefix_ + field + " must be from " + std::to_string(lo) + " to " +
-                 std::to_string(hi) + " (was " + std::to_string(value) + "); using " +
-                 std::to_string(fixed));
-      value = fixed;
-    }
-  }
   template <class Keys>
   void Keys01(const char* field, Keys& keys) {
     for (auto& key : keys) {
@@ -103,19 +75,10 @@ class Checker {
     }
     auto byTime = [](const auto& a, const auto& b) { return a.time < b.time; };
     if (!std::is_sorted(keys.begin(), keys.end(), byTime)) {
-      log_.Error(prefix_ + field + " keys are not in time order; sorted");
+      Error(field, "keys are not in time order; sorted");
       std::stable_sort(keys.begin(), keys.end(), byTime);
     }
   }
-
- private:
-  void Replace(const char* field, const char* rule, float& value, float replacement) {
-    log_.Error(prefix_ + field + " " + rule + " (was " + Number(value) + "); using " +
-               Number(replacement));
-    value = replacement;
-  }
-  Log& log_;
-  std::string prefix_;
 };
 
 template <class Key, class Value, class Mix>
