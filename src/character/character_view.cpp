@@ -19,6 +19,7 @@
 #include "character/move_component.h"
 #include "character/rope/cord_rope_view.h"
 #include "core/e_global.h"
+#include "platform/log/engine_assert.h"
 #include "services/ivfx_service.h"
 
 void CharacterView::OnRegister() {
@@ -319,10 +320,8 @@ engine::Routine CharacterView::WaitForRope(float seconds) {
 
 CordRopeView& CharacterView::RequireRope(const char* operation) const {
   CordRopeView* rope = ropeView.Get();
-  if (!rope) {
-    throw std::logic_error(std::string("CharacterView.") + operation + " on '" +
-                           gameObject().name() + "': no rope (InitRope has not run)");
-  }
+  LL_ASSERT(rope, std::string("CharacterView.") + operation + " on '" + gameObject().name() +
+                      "': no rope (InitRope has not run)");
   return *rope;
 }
 
