@@ -19,8 +19,8 @@
 #include "character/move_component.h"
 #include "character/rope/cord_rope_view.h"
 #include "core/e_global.h"
+#include "core/ivfx_service.h"
 #include "platform/log/engine_assert.h"
-#include "services/ivfx_service.h"
 
 void CharacterView::OnRegister() {
   rb = engine::Ref<engine::Rigidbody>(GetComponent<engine::Rigidbody>());

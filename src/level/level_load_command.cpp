@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/e_levels.h"
 #include "core/template_view_load.h"
-#include "level/e_levels.h"
 #include "level/level_view.h"
 #include "level/world_view.h"
 
