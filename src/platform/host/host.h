@@ -210,8 +210,7 @@ class WebHost final : public Host {
   /// Makes the WebGL 2 context on the canvas and the renderer. Null (and
   /// `error`) where WebGL 2 is missing, the renderer cannot start, or this
   /// is not the browser build.
-  static std::unique_ptr<WebHost> Create(const WebSettings& settings,
-                                         std::string* error = nullptr);
+  static std::unique_ptr<WebHost> Create(const WebSettings& settings, std::string* error = nullptr);
   ~WebHost() override;
 
   std::string_view name() const override { return "web"; }
@@ -239,9 +238,9 @@ class WebHost final : public Host {
 int RefreshRateFromIntervals(std::vector<double> seconds);
 
 struct DesktopSettings {
-  int width = 540;   // window size, screen coordinates, 64..8192
-  int height = 960;  // window size, screen coordinates, 64..8192
-  std::string title = "Lashline";
+  int width = 540;    // window size, screen coordinates, 64..8192
+  int height = 960;   // window size, screen coordinates, 64..8192
+  std::string title;  // the window's title, given by the application
   bool resizable = true;
   /// Where the renderer finds its font (the assets folder).
   std::string assetsRoot;

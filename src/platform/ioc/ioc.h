@@ -4,9 +4,9 @@
 // CommandBinder and one MediationBinder. Everything talks through the
 // dispatcher, synchronously, on the main thread:
 //
-//   dispatcher.Dispatch(EGlobal::StageLoad);             // no payload
-//   dispatcher.Dispatch(EGlobal::PrefabDestroy, std::string("World"));
-//   dispatcher.AddListener(EGlobal::Lose, this, &LevelView::OnLose);
+//   dispatcher.Dispatch(EEvents::RoundStart);            // no payload
+//   dispatcher.Dispatch(EEvents::ObjectRemove, std::string("Door"));
+//   dispatcher.AddListener(EEvents::RoundEnd, this, &ScoreView::OnRoundEnd);
 //
 // Keys. An EventKey is an enumeration type plus a value, so EGlobal 1 and
 // EInput 1 are different keys. Any enumeration converts to a key.

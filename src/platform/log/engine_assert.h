@@ -2,7 +2,7 @@
 // before its Init, a binding built the wrong way. They are checked in every
 // build (not only with asserts on) and go through one handler:
 //
-//   LL_ASSERT(rope != nullptr, "CharacterView.Whip: no rope (InitRope has not run)");
+//   LL_ASSERT(door != nullptr, "DoorView.Open: no door (Init has not run)");
 //
 // The message is only built when the check fails. The default handler throws
 // engine::AssertionError (a std::logic_error), which ends the callback that
