@@ -35,14 +35,21 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   log=$build/fuzz_$target.log
   # Every committed input once, by name, so a regression names its file.
-  mapfile -t committed < <(find "$seeds" -type f | sort)
+  # A target may have no committed inputs (the font's seed is the packaged
+  # font, copied above): then it starts from its working corpus alone.
+  dirs=("$work")
+  committed=()
+  if [ -d "$seeds" ]; then
+    dirs+=("$seeds")
+    mapfile -t committed < <(find "$seeds" -type f | sort)
+  fi
   if [ ${#committed[@]} -gt 0 ] && ! "$exe" -rss_limit_mb=2048 -timeout=20 "${committed[@]}" >"$log" 2>&1; then
     echo "fuzz $target: a committed input fails:" >&2
     tail -n 40 "$log" >&2
     status=1
     continue
   fi
-  if ! "$exe" "$work" "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
+  if ! "$exe" "${dirs[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 \
       -print_final_stats=1 -artifact_prefix="$build/crashes/${target}-" >"$log" 2>&1; then
     echo "fuzz $target: failed (input in $build/crashes/):" >&2
     tail -n 40 "$log" >&2
