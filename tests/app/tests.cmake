@@ -70,7 +70,10 @@ if(LASHLINE_XVFB_RUN)
     if(check STREQUAL "no-device")
       list(APPEND env "ALSOFT_DRIVERS=no-such-driver")
     endif()
-    set_tests_properties(lashline_desktop_sound_${suffix} PROPERTIES ENVIRONMENT "${env}")
+    # One virtual display at a time: xvfb-run -a started at the same moment
+    # by two tests can pick the same display number.
+    set_tests_properties(lashline_desktop_sound_${suffix} PROPERTIES ENVIRONMENT "${env}"
+                         RESOURCE_LOCK virtual_display)
   endforeach()
 endif()
 

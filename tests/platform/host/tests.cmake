@@ -9,5 +9,8 @@ if(LASHLINE_XVFB_RUN)
   # still held, which the leak checker of sanitizer builds cannot name; our
   # own code is leak-checked by the other host tests.
   set_tests_properties(test_platform_host_desktop_window PROPERTIES
-                       ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0")
+                       ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0"
+                       # xvfb-run -a started at the same moment by two tests can pick the
+                       # same display number; one virtual display at a time.
+                       RESOURCE_LOCK virtual_display)
 endif()
