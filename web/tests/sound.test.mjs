@@ -72,3 +72,21 @@ test('the audio starts with the first touch and holds while the page is hidden',
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+test('a tap on the HUD speaker switches the sound off and stores it; swipes still play', async () => {
+  const page = await openPage(browser, phone);
+  await page.goto(server.url + '?trace');
+  await firstFrame(page);
+  const finger = new Finger(page);
+  const speaker = await until('the speaker', async () =>
+    (await state(page)).buttons.find((b) => b.name === 'Sound'));
+  await finger.tap(speaker.x, speaker.y);
+  await until('the switch stored', () => page.evaluate(() =>
+    JSON.parse(localStorage.getItem('lashline.settings') ?? '{}').sound === 0));
+  const dispatched = (key) => traceLines(page).some((l) => l.type === 'dispatch' && l.key === key);
+  assert.ok(!dispatched('EGlobal.Start'), 'a tap on the speaker does not start the run');
+  await finger.swipe('up');
+  await until('the run started', () => dispatched('EGlobal.Start'), { timeout: 10000 });
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
