@@ -73,17 +73,25 @@ test('the audio starts with the first touch and holds while the page is hidden',
   await page.context().close();
 });
 
-test('a tap on the HUD speaker switches the sound off and stores it; swipes still play', async () => {
+test('the HUD speaker: a tap switches the sound off and stores it; swipes pass it by', async () => {
   const page = await openPage(browser, phone);
   await page.goto(server.url + '?trace');
   await firstFrame(page);
   const finger = new Finger(page);
   const speaker = await until('the speaker', async () =>
     (await state(page)).buttons.find((b) => b.name === 'Sound'));
-  await finger.tap(speaker.x, speaker.y);
-  await until('the switch stored', () => page.evaluate(() =>
-    JSON.parse(localStorage.getItem('lashline.settings') ?? '{}').sound === 0));
   const dispatched = (key) => traceLines(page).some((l) => l.type === 'dispatch' && l.key === key);
+  const stored = () => page.evaluate(() =>
+    JSON.parse(localStorage.getItem('lashline.settings') ?? '{}').sound);
+
+  // A swipe that happens to begin on the speaker is a swipe, not a press.
+  await finger.swipe('left', { from: speaker });
+  await until('the swipe', () => dispatched('EGlobal.SwipeLeft'), { timeout: 10000 });
+  await until('the finger lifted', () => dispatched('EGlobal.TouchUp'), { timeout: 10000 });
+  assert.equal(await stored(), undefined, 'the sound is as it was');
+
+  await finger.tap(speaker.x, speaker.y);
+  await until('the switch stored', async () => (await stored()) === 0);
   assert.ok(!dispatched('EGlobal.Start'), 'a tap on the speaker does not start the run');
   await finger.swipe('up');
   await until('the run started', () => dispatched('EGlobal.Start'), { timeout: 10000 });
