@@ -16,11 +16,11 @@
 #include "character/character_view.h"
 #include "character/rope/cord_rope_view.h"
 #include "core/e_global.h"
+#include "core/ivfx_service.h"
 #include "core/main_context_view.h"
 #include "platform/physics/physics.h"
 #include "platform/resources/resources.h"
 #include "platform/rope/rope.h"
-#include "services/ivfx_service.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The command line of lashline:
 //   lashline [--headless] [--frames N] [--frame-time S] [--settings FILE]
 //            [--assets DIR] [--level NAME] [--trace FILE]
-//            [--touches FILE | --bot [--levels N [--bench]]] [--check-view]
+//            [--touches FILE | --bot [--levels N [--bench]]] [--record FILE] [--check-view]
 //            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
 //            [--verbose] [--mute]
 // Options take their value as the next argument or after "=" (the second

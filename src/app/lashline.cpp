@@ -37,6 +37,10 @@ namespace {
 
 constexpr int kBadStart = 2;
 constexpr const char* kStartScene = "Scenes/Main";
+// The product's names, which the engine leaves to the application.
+constexpr const char* kWindowTitle = "Lashline";
+constexpr const char* kSettingsFolder = "lashline";            // under the XDG data folder
+constexpr const char* kLocalStorageKey = "lashline.settings";  // the browser's item
 
 std::filesystem::path AssetsRoot(const CommandLine& options) {
   if (options.assetsDir) return *options.assetsDir;
@@ -88,6 +92,7 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, std::ostream&
     return nullptr;
   }
   engine::DesktopSettings settings;
+  settings.title = kWindowTitle;
   if (options.width) settings.width = *options.width;
   if (options.height) settings.height = *options.height;
   if (options.framesGiven) settings.maxFrames = options.frames;
@@ -119,12 +124,13 @@ int PlayStages(engine::Scene& scene, const StageRunner& runner, const CommandLin
 /// headless run there, the benchmark say, keeps its settings in memory so
 /// it never touches the player's progress).
 std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const CommandLine& options,
-                                              const std::filesystem::path& settingsPath) {
+                                               const std::filesystem::path& settingsPath) {
 #if defined(__EMSCRIPTEN__)
   if (!options.settingsFile) {
     if (options.headless) return std::make_unique<engine::Settings>(scene);
     return std::make_unique<engine::Settings>(
-        scene, std::make_unique<engine::LocalStorageSettingsStore>(engine::MakeLocalStorage()));
+        scene, std::make_unique<engine::LocalStorageSettingsStore>(engine::MakeLocalStorage(),
+                                                                   std::string(kLocalStorageKey)));
   }
 #endif
   return std::make_unique<engine::Settings>(
@@ -218,7 +224,7 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   const std::filesystem::path settingsPath = options.settingsFile
                                                  ? std::filesystem::path(*options.settingsFile)
-                                                 : engine::DefaultSettingsPath();
+                                                 : engine::DefaultSettingsPath(kSettingsFolder);
   if (std::string clash = OutputOverInput(options, settingsPath); !clash.empty()) {
     err << "lashline: " << clash << "\n";
     return kBadStart;

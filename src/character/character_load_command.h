@@ -10,6 +10,8 @@
 #include "core/model_dictionary.h"
 #include "platform/scene/scene.h"
 
+class CharacterView;
+
 class CharacterLoadCommand : public BaseCommand {
  public:
   static constexpr std::string_view PATH = "Prefabs/Characters/Player_stickman";
@@ -18,5 +20,5 @@ class CharacterLoadCommand : public BaseCommand {
   std::shared_ptr<ModelDictionary> keyValuePairs;
 
   void Execute() override;
-  void Action(engine::GameObject& instance);
+  void Action(CharacterView& view);
 };

@@ -64,7 +64,8 @@ void RegisterCharacterTypes(engine::TypeRegistry& registry) {
   registry.Component<CordRopeEndView>("CordRopeEndView").Field("rb", &CordRopeEndView::rb);
   registry.Component<CoilGlide>("CoilGlide")
       .Field("rope", &CoilGlide::rope)
-      .Field("glideSeconds", &CoilGlide::glideSeconds);
+      .Field("glideSeconds", &CoilGlide::glideSeconds)
+      .Field("keepUpright", &CoilGlide::keepUpright);
   registry.Component<RopeReel>("RopeReel")
       .Field("rope", &RopeReel::rope)
       .Field("attachment", &RopeReel::attachment)

@@ -19,7 +19,8 @@
 #include "character/move_component.h"
 #include "character/rope/cord_rope_view.h"
 #include "core/e_global.h"
-#include "services/ivfx_service.h"
+#include "core/ivfx_service.h"
+#include "platform/log/engine_assert.h"
 
 void CharacterView::OnRegister() {
   rb = engine::Ref<engine::Rigidbody>(GetComponent<engine::Rigidbody>());
@@ -319,10 +320,8 @@ engine::Routine CharacterView::WaitForRope(float seconds) {
 
 CordRopeView& CharacterView::RequireRope(const char* operation) const {
   CordRopeView* rope = ropeView.Get();
-  if (!rope) {
-    throw std::logic_error(std::string("CharacterView.") + operation + " on '" +
-                           gameObject().name() + "': no rope (InitRope has not run)");
-  }
+  LL_ASSERT(rope, std::string("CharacterView.") + operation + " on '" + gameObject().name() +
+                      "': no rope (InitRope has not run)");
   return *rope;
 }
 

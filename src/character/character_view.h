@@ -28,7 +28,8 @@
 // game time, hosted by this view, and stops with its object.
 //
 // Operations that need the rope (Whip, OnWhip, JumpEnd, OpenRope,
-// CloseRope) throw std::logic_error before InitRope has run; CloseRope
+// CloseRope) fail the engine's assert (LL_ASSERT: by default a
+// std::logic_error) before InitRope has run; CloseRope
 // throws after placing what it can when `closeWhipPositions` has more
 // children than the rope has close positions. The throw ends the dispatch
 // or callback that called it (the engine logs it).

@@ -1,10 +1,10 @@
 #include "core/base_command.h"
 
+#include "core/ianalytics_service.h"
 #include "core/icoroutine_service.h"
-#include "services/ianalytics_service.h"
-#include "services/ihaptics_service.h"
-#include "services/ivfx_service.h"
-#include "ui/itutorial_service.h"
+#include "core/ihaptics_service.h"
+#include "core/itutorial_service.h"
+#include "core/ivfx_service.h"
 
 void BaseCommand::Inject(engine::ioc::Injector& injector) {
   dispatcher = injector.GetNamed<engine::ioc::Dispatcher>(engine::ioc::kContextDispatcher);

@@ -7,7 +7,7 @@
 // them; they answer empty once their objects are gone.
 #pragma once
 
-#include "level/e_levels.h"
+#include "core/e_levels.h"
 #include "platform/ioc/ioc.h"
 #include "platform/scene/scene.h"
 

@@ -1,8 +1,8 @@
 #include "input/input_init_command.h"
 
 #include "core/e_global.h"
+#include "core/iinput_service.h"
 #include "core/prefab_load_model.h"
-#include "input/iinput_service.h"
 
 void InputInitCommand::Inject(engine::ioc::Injector& injector) {
   BaseCommand::Inject(injector);

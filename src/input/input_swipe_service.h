@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/base_service.h"
-#include "input/iinput_service.h"
+#include "core/iinput_service.h"
 #include "input/touch/finger_touch.h"
 #include "input/touch/multicast_event.h"
 #include "platform/math/math.h"

@@ -1,6 +1,6 @@
 #include "input/input_types.h"
 
-#include "input/e_input.h"
+#include "core/e_input.h"
 #include "input/player_controller_view.h"
 
 void RegisterInputTypes(engine::TypeRegistry& registry) {

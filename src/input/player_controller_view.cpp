@@ -13,10 +13,10 @@
 #include "character/character_view.h"
 #include "character/e_rope_wrap_direction.h"
 #include "core/e_global.h"
-#include "input/e_input.h"
+#include "core/e_input.h"
+#include "core/ianalytics_service.h"
+#include "core/ihaptics_service.h"
 #include "platform/haptics/haptics.h"
-#include "services/ianalytics_service.h"
-#include "services/ihaptics_service.h"
 
 void PlayerControllerView::OnRegister() {
   characterView = engine::Ref<CharacterView>(GetComponent<CharacterView>());

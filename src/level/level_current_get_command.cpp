@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/level_count.h"
 #include "core/model_dictionary.h"
-#include "level/level_count.h"
 #include "platform/settings/settings.h"
 
 void LevelCurrentGetCommand::Execute() {

@@ -1,8 +1,8 @@
 #include "level/level_cycle_get_command.h"
 
+#include "core/e_levels.h"
 #include "core/main_context_view.h"
 #include "core/model_dictionary.h"
-#include "level/e_levels.h"
 
 void LevelCycleGetCommand::Execute() {
   std::shared_ptr<ModelDictionary> keyValuePairs = ModelDictionary::From(*eventData);

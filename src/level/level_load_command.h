@@ -8,6 +8,8 @@
 #include "core/model_dictionary.h"
 #include "platform/scene/scene.h"
 
+class LevelView;
+
 class LevelLoadCommand : public BaseCommand {
  public:
   static constexpr std::string_view LEVELPATH = "Prefabs/Levels/";
@@ -15,5 +17,5 @@ class LevelLoadCommand : public BaseCommand {
   std::shared_ptr<ModelDictionary> keyValuePairs;
 
   void Execute() override;
-  void Action(engine::GameObject& instance);
+  void Action(LevelView& view);
 };

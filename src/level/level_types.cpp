@@ -1,7 +1,7 @@
 #include "level/level_types.h"
 
+#include "core/e_levels.h"
 #include "level/checkpoint_trigger_view.h"
-#include "level/e_levels.h"
 #include "level/level_view.h"
 #include "level/world_view.h"
 

@@ -1,10 +1,10 @@
 #include "level/lose_command.h"
 
 #include "core/e_global.h"
+#include "core/ianalytics_service.h"
 #include "core/icoroutine_service.h"
+#include "core/ihaptics_service.h"
 #include "level/world_view.h"
-#include "services/ianalytics_service.h"
-#include "services/ihaptics_service.h"
 
 void LoseCommand::Execute() {
   if (analyticsService) analyticsService->LevelLoseEvent();

@@ -1,12 +1,12 @@
 #include "level/win_command.h"
 
 #include "core/e_global.h"
+#include "core/ianalytics_service.h"
 #include "core/icoroutine_service.h"
-#include "level/level_count.h"
+#include "core/ihaptics_service.h"
+#include "core/level_count.h"
 #include "level/world_view.h"
 #include "platform/settings/settings.h"
-#include "services/ianalytics_service.h"
-#include "services/ihaptics_service.h"
 
 void WinCommand::Execute() {
   if (analyticsService) analyticsService->LevelWinEvent();

@@ -1,23 +1,16 @@
 #include "level/world_create_command.h"
 
-#include "core/e_global.h"
 #include "core/model_dictionary.h"
-#include "core/prefab_load_model.h"
+#include "core/template_view_load.h"
 #include "level/world_view.h"
 
 void WorldCreateCommand::Execute() {
-  dispatcher->Dispatch(EGlobal::PrefabLoad,
-                       PrefabLoadModel(std::string(PATH), nullptr,
-                                       [this](engine::GameObject& instance) { Action(instance); }));
+  LoadTemplateWithView<WorldView>(*dispatcher, std::string(PATH), nullptr, "WorldView",
+                                  [this](WorldView& view) { Action(view); });
 }
 
-void WorldCreateCommand::Action(engine::GameObject& instance) {
+void WorldCreateCommand::Action(WorldView& worldView) {
   std::shared_ptr<ModelDictionary> keyValuePairs = ModelDictionary::From(*eventData);
   if (!keyValuePairs) return;
-  WorldView* worldView = instance.GetComponent<WorldView>();
-  if (!worldView) {
-    scene->log().Error(std::string(PATH) + ": the root '" + instance.name() + "' has no WorldView");
-    return;
-  }
-  keyValuePairs->AddView("WorldView", *worldView);
+  keyValuePairs->AddView("WorldView", worldView);
 }

@@ -7,9 +7,11 @@
 #include "core/base_command.h"
 #include "platform/scene/scene.h"
 
+class WorldView;
+
 class WorldCreateCommand : public BaseCommand {
  public:
   static constexpr std::string_view PATH = "Prefabs/World/World";
   void Execute() override;
-  void Action(engine::GameObject& instance);
+  void Action(WorldView& view);
 };

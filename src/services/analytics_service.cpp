@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "level/level_count.h"
+#include "core/level_count.h"
 #include "platform/publisher/publisher.h"
 #include "platform/settings/settings.h"
 

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "core/base_service.h"
-#include "level/level_current_get_command.h"
-#include "services/ianalytics_service.h"
+#include "core/ianalytics_service.h"
+#include "core/level_count.h"
 
 class AnalyticsService : public BaseService, public IAnalyticsService {
  public:
-  static constexpr std::string_view LEVEL_KEY = LevelCurrentGetCommand::LEVELKEY;
+  static constexpr std::string_view LEVEL_KEY = level_count::kKey;
 
   void LevelStartEvent() override;
   void LevelWinEvent() override;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/base_service.h"
+#include "core/ihaptics_service.h"
 #include "platform/routines/routines.h"
-#include "services/ihaptics_service.h"
 
 class HapticsService : public BaseService,
                        public IHapticsService,

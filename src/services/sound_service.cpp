@@ -18,10 +18,10 @@
 #include <cmath>
 
 #include "core/e_global.h"
+#include "core/e_particles_main.h"
 #include "platform/animation/animation.h"
 #include "platform/particles/particles.h"
 #include "platform/settings/settings.h"
-#include "services/e_particles_main.h"
 #include "services/sound_bank.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "core/ivfx_service.h"
 #include "core/model_dictionary.h"
 #include "level/world_view.h"
-#include "services/ivfx_service.h"
 
 void VFXInitCommand::Execute() {
   std::shared_ptr<ModelDictionary> keyValuePairs = ModelDictionary::From(*eventData);

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/base_service.h"
+#include "core/ivfx_service.h"
 #include "platform/scene/scene.h"
-#include "services/ivfx_service.h"
 
 namespace engine {
 class Template;

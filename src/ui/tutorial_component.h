@@ -10,9 +10,9 @@
 
 #include <vector>
 
+#include "core/e_tutorials.h"
 #include "platform/ioc/ioc.h"
 #include "platform/scene/scene.h"
-#include "ui/e_tutorials.h"
 
 class TutorialComponent : public engine::Component {
  public:

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "core/base_service.h"
+#include "core/itutorial_service.h"
 #include "platform/scene/scene.h"
-#include "ui/itutorial_service.h"
 
 class TutorialService : public BaseService, public ITutorialService {
  public:

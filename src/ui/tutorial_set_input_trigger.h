@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "input/e_input.h"
+#include "core/e_input.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/scene.h"
 

@@ -1,6 +1,6 @@
 #include "ui/tutorial_types.h"
 
-#include "ui/e_tutorials.h"
+#include "core/e_tutorials.h"
 #include "ui/tutorial_component.h"
 #include "ui/tutorial_set_input_trigger.h"
 #include "ui/tutorial_slow_time_trigger.h"

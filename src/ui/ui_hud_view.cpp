@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/e_global.h"
-#include "level/level_count.h"
+#include "core/level_count.h"
 
 void UIHUDView::Init(int32_t levelNumber) {
   if (!levelText) {

@@ -8,10 +8,12 @@
 #include "core/base_command.h"
 #include "platform/scene/scene.h"
 
+class UILosePopUpView;
+
 class UILosePopUpShowCommand : public BaseCommand {
  public:
   static constexpr std::string_view PATH = "Prefabs/UI/UILosePopUp";
   void Execute() override;
-  /// Called by the template loader with the new instance, inside Execute.
-  void Action(engine::GameObject& instance);
+  /// Called with the new instance's root view, inside Execute.
+  void Action(UILosePopUpView& view);
 };

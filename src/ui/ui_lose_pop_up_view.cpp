@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "core/e_global.h"
-#include "level/level_count.h"
-#include "services/ihaptics_service.h"
+#include "core/ihaptics_service.h"
+#include "core/level_count.h"
 
 namespace {
 constexpr std::string_view kTopTextFormat = "OH NO\nLEVEL {0} FAILED";

@@ -2,26 +2,18 @@
 
 #include <string>
 
-#include "core/e_global.h"
 #include "core/model_dictionary.h"
-#include "core/prefab_load_model.h"
+#include "core/template_view_load.h"
 #include "ui/ui_win_pop_up_view.h"
 
 void UIWinPopUpShowCommand::Execute() {
-  dispatcher->Dispatch(EGlobal::PrefabLoad,
-                       PrefabLoadModel(std::string(PATH), nullptr,
-                                       [this](engine::GameObject& instance) { Action(instance); }));
+  LoadTemplateWithView<UIWinPopUpView>(*dispatcher, std::string(PATH), nullptr, "UIWinPopUpView",
+                                       [this](UIWinPopUpView& view) { Action(view); });
 }
 
-void UIWinPopUpShowCommand::Action(engine::GameObject& instance) {
+void UIWinPopUpShowCommand::Action(UIWinPopUpView& view) {
   std::shared_ptr<ModelDictionary> keyValuePairs = ModelDictionary::From(*eventData);
   if (!keyValuePairs) return;
   const int32_t level = keyValuePairs->Int("Level");
-  UIWinPopUpView* view = instance.GetComponent<UIWinPopUpView>();
-  if (!view) {
-    scene->log().Error(std::string(PATH) + ": the root '" + instance.name() +
-                       "' has no UIWinPopUpView");
-    return;
-  }
-  view->Init(level);
+  view.Init(level);
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/e_global.h"
-#include "services/ihaptics_service.h"
+#include "core/ihaptics_service.h"
 
 namespace {
 constexpr std::string_view kTopTextFormat = "WOW LEVEL {0}\nCOMPLETED!";

@@ -5,9 +5,10 @@
 namespace {
 
 TEST(CommandLine, ReadsEveryOptionInEitherForm) {
-  CommandLineResult r =
-      ParseCommandLine({"--headless", "--frames", "5", "--frame-time=0.02", "--settings", "s.json",
-                        "--assets=dir", "--level", "Level_3F", "--trace", "t.jsonl", "--verbose"});
+  CommandLineResult r = ParseCommandLine({"--headless", "--frames", "5", "--frame-time=0.02",
+                                          "--settings", "s.json", "--assets=dir", "--level",
+                                          "Level_3F", "--trace", "t.jsonl", "--record", "r.json",
+                                          "--verbose"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_EQ(r.options.frames, 5);
@@ -17,6 +18,7 @@ TEST(CommandLine, ReadsEveryOptionInEitherForm) {
   EXPECT_EQ(r.options.level, "Level_3F");
   EXPECT_EQ(r.options.traceFile, "t.jsonl");
   EXPECT_TRUE(r.options.verbose);
+  EXPECT_EQ(r.options.recordFile, "r.json");
 
   CommandLineResult defaults = ParseCommandLine({"--headless"});
   EXPECT_FLOAT_EQ(defaults.options.frameTime, 1.0f / 60);
@@ -56,6 +58,7 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhich) {
       {{"--frame-time", "0"}, "--frame-time needs a positive number"},
       {{"--frame-time", "nan"}, "got 'nan'"},
       {{"--frame-time", "1e999"}, "got '1e999'"},
+      {{"--frame-time", "1e39"}, "got '1e39'"},  // a double, but no float
       {{"--trace="}, "--trace needs a non-empty value"},
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--frames", "1", "--frames=2"}, "--frames given twice"},

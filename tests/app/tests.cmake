@@ -73,3 +73,13 @@ if(LASHLINE_XVFB_RUN)
     set_tests_properties(lashline_desktop_sound_${suffix} PROPERTIES ENVIRONMENT "${env}")
   endforeach()
 endif()
+
+# The start shot settled, then the first swipe: the hand-over to the runner
+# shot keeps the runner in view too.
+if(TARGET lashline)
+  foreach(level Level_1F Level_5F)
+    lashline_view_check(run_start_${level}
+                        "--headless --level ${level} --frames 300 --touches ${PROJECT_SOURCE_DIR}/tests/app/swipe_up_after_two_seconds.json"
+                        "start  hidden 0 frames;run start  hidden 0 frames")
+  endforeach()
+endif()

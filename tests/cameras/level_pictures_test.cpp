@@ -12,8 +12,8 @@
 
 #include "app/game_types.h"
 #include "core/e_global.h"
+#include "core/e_levels.h"
 #include "core/main_context_view.h"
-#include "level/e_levels.h"
 #include "platform/host/host.h"
 #include "platform/publisher/publisher.h"
 #include "platform/render/render.h"

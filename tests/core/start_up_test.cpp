@@ -122,10 +122,13 @@ TEST(StartUp, AFailingStepEndsItsSequenceButNotTheGame) {
                game_test::LevelJson("Level_1F", {0, 0, 0}, {{0, 0, 10}}));
   TestGame game(assets.root());
   game.Start();
-  // The world came, without its view; the level step then found no
-  // "WorldView" and the failure ended the start dispatch at the engine's edge.
+  // The world came, without its view: that step's failure, naming the
+  // template and the view, ended the start dispatch at the engine's edge, so
+  // no later step failed again for want of "WorldView".
   EXPECT_EQ(game.log.Errors("has no WorldView"), 1);
-  EXPECT_EQ(game.log.Errors("context start: model dictionary: no 'WorldView'"), 1);
+  EXPECT_EQ(
+      game.log.Errors("context start: Prefabs/World/World: the root 'World' has no WorldView"), 1);
+  EXPECT_EQ(game.log.Errors("model dictionary"), 0);
   EXPECT_EQ(game.DispatchedStartingWith("EGlobal.PrefabLoad Prefabs/Levels/"), 0);
   EXPECT_EQ(game.scene.Find("Level_1F"), nullptr);
 
@@ -140,7 +143,7 @@ TEST(StartUp, AFailingStepEndsItsSequenceButNotTheGame) {
     game.dispatcher().Dispatch(EGlobal::StageLoad);
   });
   EXPECT_EQ(probe.calls, 0);
-  EXPECT_EQ(game.log.Errors("button: model dictionary: no 'WorldView'"), 1);
+  EXPECT_EQ(game.log.Errors("button: Prefabs/World/World: the root 'World' has no WorldView"), 1);
 
   // Still a working game: the context, the published dispatcher, the frames,
   // and a stage load once the template is mended.

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "core/e_input.h"
 #include "input/controller_game.h"
-#include "input/e_input.h"
 #include "platform/input/input.h"
 
 namespace input_test {

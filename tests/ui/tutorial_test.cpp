@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/e_global.h"
+#include "core/e_input.h"
 #include "core/game_fixture.h"
-#include "input/e_input.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"

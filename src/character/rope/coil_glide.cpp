@@ -7,9 +7,11 @@
 #include "character/rope/coil_glide.h"
 
 #include <algorithm>
+#include <cmath>
 
 void CoilGlide::Start() {
-  wasClosed_ = Closed();
+  // A coil closed before the first step is taken as it stands, with no glide.
+  startClosed_ = Closed();
 }
 
 bool CoilGlide::Closed() const {
@@ -23,10 +25,26 @@ bool CoilGlide::Closed() const {
   return false;
 }
 
+engine::Quat CoilGlide::CarrierHeading() const {
+  const engine::Transform* hand = transform().parent();
+  const auto* carrier =
+      hand ? hand->gameObject().GetComponentInParent<engine::Rigidbody>() : nullptr;
+  if (!carrier) return engine::Identity();
+  const engine::Vec3 forward = carrier->transform().forward();
+  if (!(forward.x * forward.x + forward.z * forward.z > 1e-6f)) return engine::Identity();
+  return engine::AngleAxis(std::atan2(forward.x, forward.z) * engine::kRadToDeg, engine::axis::kUp);
+}
+
+engine::Vec3 CoilGlide::Spot(const Body& b) const {
+  const engine::Transform* hand = transform().parent();
+  if (keepUpright && hand) return hand->position() + CarrierHeading() * b.spotUpright;
+  return transform().TransformPoint(b.spotLocal);
+}
+
 void CoilGlide::FixedUpdate() {
   engine::Rope* actor = rope.Get();
   const bool closed = Closed();
-  if (closed && !wasClosed_ && actor && glideSeconds > 0) {
+  if (closed && (!wasClosed_ || startClosed_) && actor) {
     bodies_.clear();
     const auto positions = actor->positions();
     const auto count = static_cast<int32_t>(positions.size());
@@ -37,21 +55,28 @@ void CoilGlide::FixedUpdate() {
       int32_t particle = link->particle();
       if (particle < 0) particle += count;
       if (particle < 0 || particle >= count) continue;
+      const engine::Transform* hand = transform().parent();
       bodies_.push_back({engine::Ref<engine::Rigidbody>(body), positions[particle],
-                         transform().InverseTransformPoint(child->position())});
+                         transform().InverseTransformPoint(child->position()),
+                         glm::inverse(CarrierHeading()) * (child->position() - hand->position())});
     }
-    gliding_ = !bodies_.empty();
+    if (startClosed_) {
+      for (Body& b : bodies_) b.from = b.body->transform().position();
+    }
+    gliding_ = glideSeconds > 0 && !bodies_.empty() && !startClosed_;
+    startClosed_ = false;
+    holding_ = !bodies_.empty();
     elapsed_ = 0;
   }
-  if (!closed) gliding_ = false;
+  if (!closed) gliding_ = holding_ = false;
   wasClosed_ = closed;
-  if (!gliding_) return;
+  if (!gliding_ && !(holding_ && keepUpright)) return;
   elapsed_ += scene().time().fixedDeltaTime();
-  const float u = std::clamp(elapsed_ / glideSeconds, 0.0f, 1.0f);
+  const float u = gliding_ ? std::clamp(elapsed_ / glideSeconds, 0.0f, 1.0f) : 1.0f;
   const float eased = 1 - (1 - u) * (1 - u);  // out quad: quick, then settling
   for (const Body& b : bodies_) {
     if (engine::Rigidbody* body = b.body.Get()) {
-      const engine::Vec3 spot = transform().TransformPoint(b.spotLocal);
+      const engine::Vec3 spot = Spot(b);
       body->transform().SetPosition(b.from + (spot - b.from) * eased);
     }
   }

@@ -5,6 +5,11 @@
 // drawn into the hand over a quarter of a second rather than jumping into a
 // ball in a frame. Opening the coil again ends the glide.
 //
+// With keepUpright, the closed coil then hangs from the hand without turning
+// with the wrist: its spots keep their offsets from the hand in the heading
+// frame of the body that carries the hand (the runner), so the loops ride
+// along with the run instead of being swung round by every arm swing.
+//
 // A plain component on the close-position holder (the parent of the close
 // bodies); each body carries the RopeBodyLink that names its particle. It
 // acts once per fixed step, before the rope's step, on the scaled clock.
@@ -20,6 +25,7 @@ class CoilGlide : public engine::Component {
  public:
   engine::Ref<engine::Rope> rope;  // template
   float glideSeconds = 0.25f;      // seconds of game time; 0 or less: no glide
+  bool keepUpright = false;        // the closed coil ignores the wrist's turn
 
   /// Whether a glide is under way.
   bool gliding() const { return gliding_; }
@@ -31,13 +37,19 @@ class CoilGlide : public engine::Component {
  private:
   struct Body {
     engine::Ref<engine::Rigidbody> body;
-    engine::Vec3 from{0};       // world, where its particle was when the coil closed
-    engine::Vec3 spotLocal{0};  // in the holder's frame: where it ends
+    engine::Vec3 from{0};         // world, where its particle was when the coil closed
+    engine::Vec3 spotLocal{0};    // in the holder's frame: where it ends
+    engine::Vec3 spotUpright{0};  // from the hand, in the carrier's heading frame
   };
   bool Closed() const;
+  /// The heading frame of the body that carries the hand (identity if none).
+  engine::Quat CarrierHeading() const;
+  engine::Vec3 Spot(const Body& b) const;
 
   std::vector<Body> bodies_;
   bool wasClosed_ = false;
+  bool startClosed_ = false;  // closed when it started: hold it, no glide
   bool gliding_ = false;
+  bool holding_ = false;  // closed with its bodies placed by this component
   float elapsed_ = 0;
 };

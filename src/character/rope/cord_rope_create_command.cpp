@@ -6,28 +6,22 @@
 #include "character/character_view.h"
 #include "character/rope/cord_rope_view.h"
 #include "character/rope/cord_solver_view.h"
-#include "core/e_global.h"
-#include "core/prefab_load_model.h"
+#include "core/template_view_load.h"
 
 void CordRopeCreateCommand::Execute() {
   keyValuePairs = ModelDictionary::From(*eventData);
   if (!keyValuePairs) return;
   CordSolverView& solverView = keyValuePairs->View<CordSolverView>("CordSolverView");
-  dispatcher->Dispatch(EGlobal::PrefabLoad,
-                       PrefabLoadModel(std::string(PATH), &solverView.transform(),
-                                       [this](engine::GameObject& instance) { Action(instance); }));
+  LoadTemplateWithView<CordRopeView>(*dispatcher, std::string(PATH), &solverView.transform(),
+                                     "CordRopeView", [this](CordRopeView& view) { Action(view); });
 }
 
-void CordRopeCreateCommand::Action(engine::GameObject& instance) {
-  CordRopeView* ropeView = instance.GetComponent<CordRopeView>();
-  if (!ropeView)
-    throw std::runtime_error(std::string(PATH) + ": the root '" + instance.name() +
-                             "' has no CordRopeView");
+void CordRopeCreateCommand::Action(CordRopeView& ropeView) {
   CharacterView& character = keyValuePairs->View<CharacterView>("PlayerCharacterView");
   engine::Transform* hand = character.RopeAttachmentTransform();
   if (!hand)
     throw std::runtime_error("CharacterView on '" + character.gameObject().name() +
                              "' has no ropeAttachmentTransform to tie the rope to");
-  ropeView->InitRopeAttachment(*hand);
-  character.InitRope(*ropeView);
+  ropeView.InitRopeAttachment(*hand);
+  character.InitRope(ropeView);
 }

@@ -9,6 +9,8 @@
 #include "core/model_dictionary.h"
 #include "platform/scene/scene.h"
 
+class CordRopeView;
+
 class CordRopeCreateCommand : public BaseCommand {
  public:
   static constexpr std::string_view PATH = "Prefabs/Cord/Ropes/CordRope";
@@ -16,5 +18,5 @@ class CordRopeCreateCommand : public BaseCommand {
   std::shared_ptr<ModelDictionary> keyValuePairs;
 
   void Execute() override;
-  void Action(engine::GameObject& instance);
+  void Action(CordRopeView& view);
 };

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "core/ivfx_service.h"
 #include "platform/tween/tween.h"
-#include "services/ivfx_service.h"
 
 void CordRopeEndView::OnWhip(engine::Transform* target) {
   if (!target) return;

@@ -8,6 +8,8 @@
 #include "core/model_dictionary.h"
 #include "platform/scene/scene.h"
 
+class CordSolverView;
+
 class CordSolverCreateCommand : public BaseCommand {
  public:
   static constexpr std::string_view PATH = "Prefabs/Cord/CordSolver";
@@ -15,5 +17,5 @@ class CordSolverCreateCommand : public BaseCommand {
   std::shared_ptr<ModelDictionary> keyValuePairs;
 
   void Execute() override;
-  void Action(engine::GameObject& instance);
+  void Action(CordSolverView& view);
 };

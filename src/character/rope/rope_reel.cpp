@@ -51,7 +51,12 @@ void RopeReel::FixedUpdate() {
   const float spare = throwing ? std::max(0.0f, throwSpare) : 0.0f;
   const float distance = glm::length(positions[reachFor] - hold->target()->position());
   if (!std::isfinite(distance)) return;
-  const auto freeLinks = static_cast<int32_t>(std::ceil((taut * distance + spare) / link));
+  // A template may hold any number: below 1 would stretch the rope, and a
+  // count out of all proportion is no count of particles.
+  const float keep = std::isfinite(taut) ? std::max(1.0f, taut) : 1.0f;
+  const float links = std::ceil((keep * distance + (std::isfinite(spare) ? spare : 0.0f)) / link);
+  if (!std::isfinite(links)) return;
+  const auto freeLinks = static_cast<int32_t>(std::min(links, static_cast<float>(count)));
   firstPin = reachFor;
   const int32_t wanted = std::clamp(firstPin + 1 - freeLinks, base_, std::max(base_, firstPin - 1));
   const int32_t step = std::max(1, reelPerStep);

@@ -131,8 +131,8 @@
 // Use
 //   RegisterAnimationTypes(scene.Module<TypeRegistry>());   // "Animator"
 //   RegisterAnimationLoaders(scene.Module<Resources>());     // clip, controller
-//   animator.SetSpeed(runSpeed / 9);   animator.SetTrigger("Whip");
-//   types.Component<CharacterView>("CharacterView").Method("OnWhip", ...);
+//   animator.SetSpeed(runSpeed / 9);   animator.SetTrigger("Jump");
+//   types.Component<DoorView>("DoorView").Method("OnOpen", ...);   // an event's target
 //
 // Validity: pointers and references returned by accessors stay valid while
 // the animator keeps its controller (until the next SetController).

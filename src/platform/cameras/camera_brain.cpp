@@ -83,7 +83,7 @@ ShotPose CameraBrain::BlendAround(const ShotPose& from, const ShotPose& to, floa
   auto aimOf = [&](const ShotPose& p, const Vec3& offset) {
     return p.hasAim ? p.aim : p.position + p.rotation * axis::kForward * glm::length(offset);
   };
-  const Vec3 centre = pivot + Vec3(0, blendTargetHeight, 0);
+  const Vec3 centre = pivot + Vec3(0, std::isfinite(blendTargetHeight) ? blendTargetHeight : 0, 0);
   const Vec3 aim = aimOf(from, a) + (aimOf(to, b) - aimOf(from, a)) * weight;
   const float toTarget = 4 * weight * (1 - weight);  // 1 half way, 0 at both ends
   const Vec3 look = aim + (centre - aim) * toTarget - out.position;

@@ -282,7 +282,8 @@ class OccluderFade : public Component {
     bool done = false;
   };
   std::vector<Faded> faded_;
-  std::vector<Collider*> blockers_;
+  std::vector<Collider*> blockers_;  // this frame's, kept to reuse the storage
+  std::vector<Collider*> found_;     // one sight line's
 };
 
 /// Registers VirtualCamera, CameraBrain, OccluderFade, CameraLook, FollowSpace

@@ -104,9 +104,8 @@ void OccluderFade::LateUpdate() {
     for (const Vec3& point : targetPoints) {
       const Vec3 base = target->TransformPoint(point);
       for (float s : {-margin, 0.0f, margin}) {
-        std::vector<Collider*> found;
-        FindSightBlockers(*world, eye, base + (IsFinite(side) ? side * s : Vec3(0)), sight, found);
-        for (Collider* c : found) AddUnique(blockers_, c);
+        FindSightBlockers(*world, eye, base + (IsFinite(side) ? side * s : Vec3(0)), sight, found_);
+        for (Collider* c : found_) AddUnique(blockers_, c);
       }
     }
   }
@@ -125,7 +124,8 @@ void OccluderFade::LateUpdate() {
   for (Faded& f : faded_) {
     MeshRenderer* r = f.renderer.Get();
     if (!r) continue;
-    const float low = f.keptAlpha * fadedAlpha;
+    const float share = std::isfinite(fadedAlpha) ? std::clamp(fadedAlpha, 0.0f, 1.0f) : 0.0f;
+    const float low = f.keptAlpha * share;
     const float goal = f.wanted ? low : f.keptAlpha;
     const float time = f.wanted ? fadeOutTime : fadeInTime;
     const float step = time > 0 ? (f.keptAlpha - low) * deltaTime / time : 1;

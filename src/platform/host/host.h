@@ -242,9 +242,9 @@ class WebHost final : public Host {
 int RefreshRateFromIntervals(std::vector<double> seconds);
 
 struct DesktopSettings {
-  int width = 540;   // window size, screen coordinates, 64..8192
-  int height = 960;  // window size, screen coordinates, 64..8192
-  std::string title = "Lashline";
+  int width = 540;    // window size, screen coordinates, 64..8192
+  int height = 960;   // window size, screen coordinates, 64..8192
+  std::string title;  // the window's title, given by the application
   bool resizable = true;
   /// Where the renderer finds its font (the assets folder).
   std::string assetsRoot;

@@ -4,9 +4,9 @@
 // CommandBinder and one MediationBinder. Everything talks through the
 // dispatcher, synchronously, on the main thread:
 //
-//   dispatcher.Dispatch(EGlobal::StageLoad);             // no payload
-//   dispatcher.Dispatch(EGlobal::PrefabDestroy, std::string("World"));
-//   dispatcher.AddListener(EGlobal::Lose, this, &LevelView::OnLose);
+//   dispatcher.Dispatch(EEvents::RoundStart);            // no payload
+//   dispatcher.Dispatch(EEvents::ObjectRemove, std::string("Door"));
+//   dispatcher.AddListener(EEvents::RoundEnd, this, &ScoreView::OnRoundEnd);
 //
 // Keys. An EventKey is an enumeration type plus a value, so EGlobal 1 and
 // EInput 1 are different keys. Any enumeration converts to a key.
@@ -78,7 +78,6 @@
 
 #include <any>
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -199,7 +198,7 @@ class Injected {
   explicit operator bool() const { return !target_.expired(); }
   T* operator->() const {
     T* p = get();
-    assert(p && "injected member used while empty");
+    LL_ASSERT(p, "injected member used while empty");
     return p;
   }
   T& operator*() const { return *operator->(); }
@@ -324,8 +323,7 @@ class CommandBinding {
   template <class C>
   CommandBinding& To() {
     static_assert(std::is_base_of_v<Command, C>);
-    assert((isSequence_ || steps_->empty()) &&
-           "a single binding holds one command; use InSequence");
+    LL_ASSERT(isSequence_ || steps_->empty(), "a single binding holds one command; use InSequence");
     Mutable().push_back([]() -> std::unique_ptr<Command> { return std::make_unique<C>(); });
     return *this;
   }

@@ -26,6 +26,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/log/settings_checker.h"
+
 namespace engine {
 
 namespace {
@@ -38,12 +40,6 @@ constexpr int kMaxCyclesPerFrame = 1000;  // a tiny looping cycle in a long fram
 constexpr size_t kMaxTrailPoints = 4096;
 constexpr size_t kReservedParticles = 1024;
 
-std::string Number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", v);
-  return buffer;
-}
-
 std::string PathOf(const GameObject& object) {
   std::string path = object.name();
   for (const Transform* t = object.transform().parent(); t; t = t->parent()) {
@@ -52,31 +48,16 @@ std::string PathOf(const GameObject& object) {
   return path;
 }
 
-/// Checks settings fields and writes one error line per value it replaces.
-class Checker {
+/// The settings checker of a particle component, its lines prefixed with the
+/// component and the object's path, plus the rules of ranges and keys.
+class Checker : public SettingsChecker {
  public:
   Checker(Component& owner, const char* type)
-      : log_(owner.scene().log()),
-        prefix_(std::string(type) + " on '" + PathOf(owner.gameObject()) + "': ") {}
+      : SettingsChecker(owner.scene().log(),
+                        std::string(type) + " on '" + PathOf(owner.gameObject()) + "': ") {}
 
-  void AtLeast(const char* field, float& value, float minimum, float fallback) {
-    if (!std::isfinite(value)) {
-      Replace(field, "is not a finite number", value, fallback);
-    } else if (value < minimum) {
-      Replace(field, ("must be at least " + Number(minimum)).c_str(), value, minimum);
-    }
-  }
-  void Within(const char* field, float& value, float lo, float hi, float fallback) {
-    if (!std::isfinite(value)) {
-      Replace(field, "is not a finite number", value, fallback);
-    } else if (value < lo || value > hi) {
-      std::string rule = "must be from " + Number(lo) + " to " + Number(hi);
-      Replace(field, rule.c_str(), value, std::clamp(value, lo, hi));
-    }
-  }
-  void Finite(const char* field, float& value, float fallback) {
-    if (!std::isfinite(value)) Replace(field, "is not a finite number", value, fallback);
-  }
+  using SettingsChecker::AtLeast;
+  using SettingsChecker::Finite;
   void AtLeast(const char* field, Range& range, float minimum, float fallback) {
     std::string name(field);
     AtLeast((name + ".min").c_str(), range.min, minimum, fallback);
@@ -87,15 +68,6 @@ class Checker {
     Finite((name + ".min").c_str(), range.min, fallback);
     Finite((name + ".max").c_str(), range.max, fallback);
   }
-  void Count(const char* field, int32_t& value, int32_t lo, int32_t hi) {
-    if (value < lo || value > hi) {
-      int32_t fixed = std::clamp(value, lo, hi);
-      log_.Error(prefix_ + field + " must be from " + std::to_string(lo) + " to " +
-                 std::to_string(hi) + " (was " + std::to_string(value) + "); using " +
-                 std::to_string(fixed));
-      value = fixed;
-    }
-  }
   template <class Keys>
   void Keys01(const char* field, Keys& keys) {
     for (auto& key : keys) {
@@ -103,19 +75,10 @@ class Checker {
     }
     auto byTime = [](const auto& a, const auto& b) { return a.time < b.time; };
     if (!std::is_sorted(keys.begin(), keys.end(), byTime)) {
-      log_.Error(prefix_ + field + " keys are not in time order; sorted");
+      Error(field, "keys are not in time order; sorted");
       std::stable_sort(keys.begin(), keys.end(), byTime);
     }
   }
-
- private:
-  void Replace(const char* field, const char* rule, float& value, float replacement) {
-    log_.Error(prefix_ + field + " " + rule + " (was " + Number(value) + "); using " +
-               Number(replacement));
-    value = replacement;
-  }
-  Log& log_;
-  std::string prefix_;
 };
 
 template <class Key, class Value, class Mix>
@@ -495,153 +458,6 @@ void Particles::Advance(float seconds) {
   // Simulation calls no outside code, so the lists cannot change meanwhile.
   for (ParticleSystem* system : systems_) system->Simulate(seconds, gravity_);
   for (TrailRenderer* trail : trails_) trail->Simulate(seconds);
-}
-
-// ------------------------------------------------------------------ data
-
-namespace {
-
-using reflect_detail::Fail;
-using reflect_detail::KindOf;
-
-/// Calls `read(key, value, place)` for each member of object `j`; members
-/// outside `allowed` are errors.
-template <class F>
-void ReadObject(const Json& j, const SourcePlace& at, std::initializer_list<const char*> allowed,
-                const char* form, F&& read) {
-  if (!j.is_object()) Fail(at, std::string("expected ") + form + ", found " + KindOf(j));
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    bool known = std::any_of(allowed.begin(), allowed.end(),
-                             [&](const char* name) { return it.key() == name; });
-    if (!known) Fail(at.Child(it.key()), "unknown key '" + it.key() + "' in " + form);
-    read(it.key(), it.value(), at.Child(it.key()));
-  }
-}
-
-template <class Key>
-void CheckKeyTimes(const std::vector<Key>& keys, const SourcePlace& at) {
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].time < 0 || keys[i].time > 1) {
-      Fail(at.Child(i).Child("time"), "a key time must be from 0 to 1");
-    }
-    if (i > 0 && keys[i].time < keys[i - 1].time) {
-      Fail(at.Child(i).Child("time"), "key times must be in ascending order");
-    }
-  }
-}
-
-}  // namespace
-
-void FieldCodec<Range>::Read(const Json& j, Range& out, ReadContext&, const SourcePlace& at) {
-  if (j.is_number()) {
-    out = Range(reflect_detail::ReadNumber(j, at));
-    return;
-  }
-  if (j.is_array() && j.size() == 2) {
-    float v[2];
-    reflect_detail::ReadFloats(j, v, 2, at, "[min, max]");
-    out = Range(v[0], v[1]);
-    return;
-  }
-  Fail(at, std::string("expected a number or [min, max], found ") +
-               (j.is_array() ? "an array of " + std::to_string(j.size()) : KindOf(j)));
-}
-
-void FieldCodec<ParticleBurst>::Read(const Json& j, ParticleBurst& out, ReadContext& ctx,
-                                     const SourcePlace& at) {
-  ParticleBurst burst;
-  bool counted = false;
-  ReadObject(j, at, {"time", "count"}, "a burst {\"time\", \"count\"}",
-             [&](const std::string& key, const Json& value, const SourcePlace& place) {
-               if (key == "time") {
-                 burst.time = reflect_detail::ReadNumber(value, place);
-                 if (burst.time < 0) Fail(place, "a burst time must not be negative");
-               } else {
-                 FieldCodec<int32_t>::Read(value, burst.count, ctx, place);
-                 if (burst.count < 0) Fail(place, "a burst count must not be negative");
-                 counted = true;
-               }
-             });
-  if (!counted) Fail(at, "a burst needs a \"count\"");
-  out = burst;
-}
-
-void FieldCodec<Gradient>::Read(const Json& j, Gradient& out, ReadContext& ctx,
-                                const SourcePlace& at) {
-  if (!j.is_array()) Fail(at, std::string("expected an array of colour keys, found ") + KindOf(j));
-  Gradient gradient;
-  for (size_t i = 0; i < j.size(); ++i) {
-    GradientKey key;
-    ReadObject(j[i], at.Child(i), {"time", "color"}, "a colour key {\"time\", \"color\"}",
-               [&](const std::string& name, const Json& value, const SourcePlace& place) {
-                 if (name == "time") {
-                   key.time = reflect_detail::ReadNumber(value, place);
-                 } else {
-                   FieldCodec<Color>::Read(value, key.color, ctx, place);
-                 }
-               });
-    gradient.keys.push_back(key);
-  }
-  CheckKeyTimes(gradient.keys, at);
-  out = std::move(gradient);
-}
-
-void FieldCodec<Curve>::Read(const Json& j, Curve& out, ReadContext&, const SourcePlace& at) {
-  if (!j.is_array()) Fail(at, std::string("expected an array of curve keys, found ") + KindOf(j));
-  Curve curve;
-  for (size_t i = 0; i < j.size(); ++i) {
-    CurveKey key;
-    ReadObject(j[i], at.Child(i), {"time", "value"}, "a curve key {\"time\", \"value\"}",
-               [&](const std::string& name, const Json& value, const SourcePlace& place) {
-                 (name == "time" ? key.time : key.value) = reflect_detail::ReadNumber(value, place);
-               });
-    curve.keys.push_back(key);
-  }
-  CheckKeyTimes(curve.keys, at);
-  out = std::move(curve);
-}
-
-void RegisterParticlesTypes(TypeRegistry& types) {
-  types.Enum<ParticleShape>("ParticleShape",
-                            {{"Sphere", 0}, {"Hemisphere", 1}, {"Cone", 2}, {"Box", 3}});
-  types.Enum<ParticleSimulationSpace>("ParticleSimulationSpace", {{"Local", 0}, {"World", 1}});
-
-  using S = ParticleSystemSettings;
-  using P = ParticleSystem;
-  types.Component<P>("ParticleSystem")
-      .Property("duration", &P::SetField<&S::duration>)
-      .Property("looping", &P::SetField<&S::looping>)
-      .Property("startDelay", &P::SetField<&S::startDelay>)
-      .Property("startLifetime", &P::SetField<&S::startLifetime>)
-      .Property("startSpeed", &P::SetField<&S::startSpeed>)
-      .Property("startSize", &P::SetField<&S::startSize>)
-      .Property("startColor", &P::SetField<&S::startColor>)
-      .Property("gravityModifier", &P::SetField<&S::gravityModifier>)
-      .Property("maxParticles", &P::SetField<&S::maxParticles>)
-      .Property("simulationSpace", &P::SetField<&S::simulationSpace>)
-      .Property("playOnAwake", &P::SetField<&S::playOnAwake>)
-      .Property("startRotation", &P::SetField<&S::startRotation>)
-      .Property("angularVelocity", &P::SetField<&S::angularVelocity>)
-      .Property("randomSeed", &P::SetField<&S::randomSeed>)
-      .Property("emissionEnabled", &P::SetField<&S::emissionEnabled>)
-      .Property("rateOverTime", &P::SetField<&S::rateOverTime>)
-      .Property("bursts", &P::SetField<&S::bursts>)
-      .Property("shape", &P::SetField<&S::shape>)
-      .Property("shapeAngle", &P::SetField<&S::shapeAngle>)
-      .Property("shapeRadius", &P::SetField<&S::shapeRadius>)
-      .Property("shapeBoxSize", &P::SetField<&S::shapeBoxSize>)
-      .Property("colorOverLifetime", &P::SetField<&S::colorOverLifetime>)
-      .Property("sizeOverLifetime", &P::SetField<&S::sizeOverLifetime>);
-
-  using TS = TrailRendererSettings;
-  using T = TrailRenderer;
-  types.Component<T>("TrailRenderer")
-      .Property("time", &T::SetField<&TS::time>)
-      .Property("startWidth", &T::SetField<&TS::startWidth>)
-      .Property("endWidth", &T::SetField<&TS::endWidth>)
-      .Property("colorGradient", &T::SetField<&TS::colorGradient>)
-      .Property("minVertexDistance", &T::SetField<&TS::minVertexDistance>)
-      .Property("emitting", &T::SetField<&TS::emitting>);
 }
 
 }  // namespace engine

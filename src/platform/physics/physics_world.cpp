@@ -38,6 +38,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/log/settings_checker.h"
 #include "platform/physics/world_state.h"
 
 namespace engine {
@@ -237,39 +238,19 @@ namespace {
 
 PhysicsSettings Checked(PhysicsSettings s, Log& log) {
   PhysicsSettings d;
-  auto bad = [&](const char* name) {
-    log.Error(std::string("PhysicsSettings: ") + name + " is out of range; using the default");
-  };
+  SettingsChecker check(log, "PhysicsSettings: ");
   if (!IsFinite(s.gravity)) {
-    bad("gravity");
+    check.Report("gravity", "must be finite", "a non-finite vector", "the default");
     s.gravity = d.gravity;
   }
-  if (s.substeps < 1 || s.substeps > 16) {
-    bad("substeps");
-    s.substeps = d.substeps;
-  }
-  if (s.relaxIterations < 0 || s.relaxIterations > 8) {
-    bad("relaxIterations");
-    s.relaxIterations = d.relaxIterations;
-  }
-  auto positive = [&](float& v, float def, const char* name) {
-    if (!(v > 0) || !std::isfinite(v)) {
-      bad(name);
-      v = def;
-    }
-  };
-  auto nonNegative = [&](float& v, float def, const char* name) {
-    if (!(v >= 0) || !std::isfinite(v)) {
-      bad(name);
-      v = def;
-    }
-  };
-  positive(s.contactHertz, d.contactHertz, "contactHertz");
-  positive(s.contactDampingRatio, d.contactDampingRatio, "contactDampingRatio");
-  positive(s.maxPushOutSpeed, d.maxPushOutSpeed, "maxPushOutSpeed");
-  nonNegative(s.touchDistance, d.touchDistance, "touchDistance");
-  nonNegative(s.lookAheadDistance, d.lookAheadDistance, "lookAheadDistance");
-  nonNegative(s.bounceThreshold, d.bounceThreshold, "bounceThreshold");
+  check.Count("substeps", s.substeps, 1, 16, d.substeps);
+  check.Count("relaxIterations", s.relaxIterations, 0, 8, d.relaxIterations);
+  check.Positive("contactHertz", s.contactHertz, d.contactHertz);
+  check.Positive("contactDampingRatio", s.contactDampingRatio, d.contactDampingRatio);
+  check.Positive("maxPushOutSpeed", s.maxPushOutSpeed, d.maxPushOutSpeed);
+  check.NonNegative("touchDistance", s.touchDistance, d.touchDistance);
+  check.NonNegative("lookAheadDistance", s.lookAheadDistance, d.lookAheadDistance);
+  check.NonNegative("bounceThreshold", s.bounceThreshold, d.bounceThreshold);
   return s;
 }
 

@@ -5,13 +5,12 @@
 // game's own names; this registry maps those names to C++:
 //
 //   auto& types = scene.Module<TypeRegistry>();
-//   types.Enum<ERopeWrapDirection>("ERopeWrapDirection",
-//                                  {{"None", -1}, {"Up", 0}, {"Down", 1}});
-//   types.Component<WhipStartTriggerView>("WhipStartTriggerView")
-//       .Field("ropePointToMove", &WhipStartTriggerView::ropePointToMove)
-//       .Field("ropeWrapDirection", &WhipStartTriggerView::ropeWrapDirection)
-//       .Method("OnWhip", &CharacterView::OnWhip);   // callable by name
-//   types.Plain<ConfigCharacter>("ConfigCharacter").Field("maxSpeed", ...);
+//   types.Enum<EDoorSide>("EDoorSide", {{"None", -1}, {"Left", 0}, {"Right", 1}});
+//   types.Component<DoorView>("DoorView")
+//       .Field("hinge", &DoorView::hinge)
+//       .Field("side", &DoorView::side)
+//       .Method("OnOpen", &DoorView::OnOpen);   // callable by name
+//   types.Plain<DoorTuning>("DoorTuning").Field("openSpeed", ...);
 //
 // A field's JSON form follows from its C++ type (FieldCodec):
 //   bool, int32_t (integer), float/double (number), std::string (string),

@@ -426,6 +426,14 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
     unsigned char* pixels = nullptr;
   };
   std::vector<Bitmap> bitmaps;
+  // The distance fields are stb's allocations; a font refused half-way
+  // through the glyphs still frees them.
+  struct FreeAll {
+    std::vector<Bitmap>& bitmaps;
+    ~FreeAll() {
+      for (Bitmap& b : bitmaps) stbtt_FreeSDF(b.pixels, nullptr);
+    }
+  } freeAll{bitmaps};
   const int spread = settings.spreadPixels;
   const float distanceScale = 128.0f / spread;  // distance value per atlas pixel
   int64_t fieldWork = 0;
@@ -499,7 +507,6 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
     const float w = float(data->atlasWidth), h = float(data->atlasHeight);
     g.uvMin = Vec2(b.x / w, (b.y + b.height) / h);  // bottom-left of the glyph on screen
     g.uvMax = Vec2((b.x + b.width) / w, b.y / h);
-    stbtt_FreeSDF(b.pixels, nullptr);
   }
 
   data->kerning.assign(kKernSpan * kKernSpan, 0);

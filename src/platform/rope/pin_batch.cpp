@@ -1,8 +1,7 @@
 // Pin batches and a rope's set of them: plain bookkeeping that the rope turns
 // into drives when its pins are marked changed (see rope.cpp).
 #include <algorithm>
-#include <cassert>
-
+#include "platform/log/engine_assert.h"
 #include "platform/rope/rope.h"
 
 namespace engine {
@@ -35,8 +34,8 @@ void PinBatch::Clear() {
 }
 
 void PinConstraints::AddBatch(std::shared_ptr<PinBatch> batch) {
-  assert(batch && "PinConstraints::AddBatch: null batch");
-  if (batch) batches_.push_back(std::move(batch));
+  LL_ASSERT(batch, "PinConstraints::AddBatch: null batch");
+  batches_.push_back(std::move(batch));
 }
 
 bool PinConstraints::RemoveBatch(const PinBatch& batch) {

@@ -24,6 +24,7 @@
 // from particle k to k + 1.
 #include <cmath>
 
+#include "platform/log/settings_checker.h"
 #include "platform/rope/rope.h"
 #include "platform/rope/xpbd.h"
 
@@ -82,31 +83,14 @@ std::string Rope::Describe() const {
 
 void Rope::CheckSettings() {
   RopeSettings defaults;
-  auto refuse = [&](const char* field, float value, const char* rule) {
-    scene().log().Error(Describe() + ": " + field + " " + std::to_string(value) + " " + rule +
-                        "; using the default");
-  };
-  if (settings_.particleCount < kMinParticles || settings_.particleCount > kMaxParticles) {
-    refuse("particleCount", float(settings_.particleCount), "is outside 2..1024");
-    settings_.particleCount = defaults.particleCount;
-  }
-  auto positive = [&](float& v, float fallback, const char* field) {
-    if (!std::isfinite(v) || v <= 0) {
-      refuse(field, v, "must be finite and > 0");
-      v = fallback;
-    }
-  };
-  auto nonNegative = [&](float& v, float fallback, const char* field) {
-    if (!std::isfinite(v) || v < 0) {
-      refuse(field, v, "must be finite and >= 0");
-      v = fallback;
-    }
-  };
-  positive(settings_.length, defaults.length, "length");
-  positive(settings_.radius, defaults.radius, "radius");
-  positive(settings_.mass, defaults.mass, "mass");
-  nonNegative(settings_.stretchCompliance, defaults.stretchCompliance, "stretchCompliance");
-  nonNegative(settings_.bendCompliance, defaults.bendCompliance, "bendCompliance");
+  SettingsChecker check(scene().log(), Describe() + ": ");
+  check.Count("particleCount", settings_.particleCount, kMinParticles, kMaxParticles,
+              defaults.particleCount);
+  check.Positive("length", settings_.length, defaults.length);
+  check.Positive("radius", settings_.radius, defaults.radius);
+  check.Positive("mass", settings_.mass, defaults.mass);
+  check.NonNegative("stretchCompliance", settings_.stretchCompliance, defaults.stretchCompliance);
+  check.NonNegative("bendCompliance", settings_.bendCompliance, defaults.bendCompliance);
 }
 
 void Rope::LayOut() {

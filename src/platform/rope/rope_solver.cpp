@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/log/settings_checker.h"
 #include "platform/rope/rope.h"
 #include "platform/rope/xpbd.h"
 
@@ -32,10 +33,6 @@ namespace engine {
 namespace {
 
 constexpr int kMaxSubsteps = 64;
-
-bool Finite(float v) {
-  return std::isfinite(v);
-}
 
 // How far any particle may get this step: the fastest particle's motion plus
 // the farthest a held particle is dragged, for every particle, since the
@@ -135,26 +132,14 @@ void RopeSolver::Awake() {
 void RopeSolver::CheckSettings() {
   checked_ = true;
   RopeSolverSettings defaults;
-  std::string where = "RopeSolver '" + gameObject().name() + "': ";
-  auto refuse = [&](const char* field, const std::string& value, const char* rule) {
-    scene().log().Error(where + field + " " + value + " " + rule + "; using the default");
-  };
-  if (settings_.substeps < 1 || settings_.substeps > kMaxSubsteps) {
-    refuse("substeps", std::to_string(settings_.substeps), "is outside 1..64");
-    settings_.substeps = defaults.substeps;
-  }
+  SettingsChecker check(scene().log(), "RopeSolver '" + gameObject().name() + "': ");
+  check.Count("substeps", settings_.substeps, 1, kMaxSubsteps, defaults.substeps);
   if (!IsFinite(settings_.gravity)) {
-    refuse("gravity", "(not finite)", "must be finite");
+    check.Report("gravity", "must be finite", "a non-finite vector", "the default");
     settings_.gravity = defaults.gravity;
   }
-  if (!Finite(settings_.damping) || settings_.damping < 0) {
-    refuse("damping", std::to_string(settings_.damping), "must be finite and >= 0");
-    settings_.damping = defaults.damping;
-  }
-  if (!Finite(settings_.collisionMargin) || settings_.collisionMargin < 0) {
-    refuse("collisionMargin", std::to_string(settings_.collisionMargin), "must be finite and >= 0");
-    settings_.collisionMargin = defaults.collisionMargin;
-  }
+  check.NonNegative("damping", settings_.damping, defaults.damping);
+  check.NonNegative("collisionMargin", settings_.collisionMargin, defaults.collisionMargin);
 }
 
 void RopeSolver::OnEnable() {

@@ -33,7 +33,8 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
-  assert(component && !component->gameObject_);
+  LL_ASSERT(component && !component->gameObject_,
+            "GameObject::Attach: a null component, or one attached already");
   component->gameObject_ = this;
   Component& ref = *component;
   components_.push_back(std::move(component));

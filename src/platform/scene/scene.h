@@ -36,7 +36,6 @@
 // caller deactivated them).
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -48,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/log/engine_assert.h"
 #include "platform/log/log.h"
 #include "platform/math/math.h"
 #include "platform/time/time.h"
@@ -94,7 +94,7 @@ class Ref {
   explicit operator bool() const { return Get() != nullptr; }
   T* operator->() const {
     T* p = Get();
-    assert(p && "Ref used after its object was destroyed");
+    LL_ASSERT(p, "Ref used after its object was destroyed");
     return p;
   }
   T& operator*() const { return *operator->(); }

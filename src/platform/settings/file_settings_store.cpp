@@ -273,8 +273,8 @@ bool FileSettingsStore::Save(const std::map<std::string, int32_t>& values, Log& 
   return true;
 }
 
-fs::path DefaultSettingsPath() {
-  const fs::path tail = fs::path("lashline") / "settings.json";
+fs::path DefaultSettingsPath(std::string_view folder) {
+  const fs::path tail = fs::path(folder) / "settings.json";
   // The XDG rules ignore a relative XDG_DATA_HOME.
   if (const char* data = std::getenv("XDG_DATA_HOME");
       data && *data && fs::path(data).is_absolute()) {

@@ -121,12 +121,11 @@ std::unique_ptr<BrowserStorage> MakeLocalStorage();
 /// is logged and play goes on with the values in memory.
 class LocalStorageSettingsStore final : public SettingsStore {
  public:
-  static constexpr const char* kDefaultKey = "lashline.settings";
   /// Items longer than this are taken as corrupt.
   static constexpr size_t kMaxTextBytes = 1024 * 1024;
 
-  explicit LocalStorageSettingsStore(std::unique_ptr<BrowserStorage> storage,
-                                     std::string key = kDefaultKey);
+  /// `key`: the item holding the settings, named by the application.
+  LocalStorageSettingsStore(std::unique_ptr<BrowserStorage> storage, std::string key);
   std::map<std::string, int32_t> Load(Log& log) override;
   bool Save(const std::map<std::string, int32_t>& values, Log& log) override;
 
@@ -135,9 +134,10 @@ class LocalStorageSettingsStore final : public SettingsStore {
   std::string key_;
 };
 
-/// $XDG_DATA_HOME/lashline/settings.json, else ~/.local/share/lashline/settings.json
-/// (relative "lashline/settings.json" when neither variable is set).
-std::filesystem::path DefaultSettingsPath();
+/// $XDG_DATA_HOME/<folder>/settings.json, else ~/.local/share/<folder>/settings.json
+/// (relative "<folder>/settings.json" when neither variable is set); the
+/// application names the folder.
+std::filesystem::path DefaultSettingsPath(std::string_view folder);
 
 class Settings {
  public:

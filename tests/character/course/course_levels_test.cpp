@@ -10,7 +10,7 @@
 
 #include "character/course/course_json.h"
 #include "character/course/course_run.h"
-#include "level/e_levels.h"
+#include "core/e_levels.h"
 
 namespace {
 

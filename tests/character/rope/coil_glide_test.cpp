@@ -43,10 +43,23 @@ TEST(CoilGlide, ClosingTheCoilGlidesEachBodyFromItsParticleToItsSpot) {
   world.Run(0.2f);
   EXPECT_FALSE(glide.gliding());
   EXPECT_LT(glm::length(body.transform().position() - spot), 1e-4f);
-  // It rides on its spot as the hand moves.
+  // It rides on its spot as the hand moves; kept upright, a turn of the
+  // wrist does not swing it round (the hand has no carrying body here, so
+  // the frame is the world's).
   hand.SetPosition(Vec3(5, 10, 0));
   world.Step();
   EXPECT_LT(glm::length(body.transform().position() - (spot + Vec3(5, 0, 0))), 1e-4f);
+  const Vec3 riding = spot + Vec3(5, 0, 0);
+  hand.SetRotation(engine::AngleAxis(90, engine::axis::kForward));
+  world.Step();
+  EXPECT_GT(glm::length(body.transform().position() - riding), 0.1f) << "it turns with the wrist";
+  hand.SetRotation(engine::Identity());
+  world.Step();
+  glide.keepUpright = true;
+  hand.SetRotation(engine::AngleAxis(90, engine::axis::kForward));
+  world.Step();
+  EXPECT_LT(glm::length(body.transform().position() - riding), 1e-4f)
+      << "kept upright, it does not";
 }
 
 }  // namespace

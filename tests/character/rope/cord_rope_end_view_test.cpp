@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ivfx_service.h"
 #include "platform/physics/physics.h"
 #include "platform/tween/tween.h"
-#include "services/ivfx_service.h"
 
 namespace {
 

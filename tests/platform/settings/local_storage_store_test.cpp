@@ -51,10 +51,10 @@ class StorageView final : public BrowserStorage {
 struct LocalStorageStoreTest : ::testing::Test {
   LocalStorageStoreTest() { scene.log().SetEchoToStderr(false); }
   std::unique_ptr<Settings> Open() {
-    return std::make_unique<Settings>(
-        scene, std::make_unique<LocalStorageSettingsStore>(std::make_unique<StorageView>(page)));
+    return std::make_unique<Settings>(scene, std::make_unique<LocalStorageSettingsStore>(
+                                                 std::make_unique<StorageView>(page), kKey));
   }
-  static constexpr const char* kKey = LocalStorageSettingsStore::kDefaultKey;
+  static constexpr const char* kKey = "lashline.settings";
   Scene scene;
   LogCapture log{scene.log()};
   FakeStorage page;
@@ -117,8 +117,8 @@ TEST_F(LocalStorageStoreTest, BlockedOrFullStorageIsLoggedAndPlayGoesOn) {
 }
 
 TEST_F(LocalStorageStoreTest, NoStorageAtAllKeepsProgressInMemory) {
-  auto settings =
-      std::make_unique<Settings>(scene, std::make_unique<LocalStorageSettingsStore>(nullptr));
+  auto settings = std::make_unique<Settings>(
+      scene, std::make_unique<LocalStorageSettingsStore>(nullptr, "lashline.settings"));
   EXPECT_THAT(log.lines().empty() ? std::string() : log.lines().back().text,
               HasSubstr("no browser storage"));
   settings->SetInt("level", 4);

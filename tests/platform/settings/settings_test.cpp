@@ -441,7 +441,7 @@ TEST(Settings, DefaultPathFollowsTheXdgRules) {
   for (const Case& c : cases) {
     c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
     c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-    EXPECT_EQ(DefaultSettingsPath(), fs::path(c.expected));
+    EXPECT_EQ(DefaultSettingsPath("lashline"), fs::path(c.expected));
   }
   savedXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
   savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);

@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
+#include "core/e_particles_main.h"
 #include "platform/math/math.h"
 #include "platform/scene/scene.h"
-#include "services/e_particles_main.h"
 
 namespace engine {
 class Template;

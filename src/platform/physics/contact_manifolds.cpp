@@ -1,4 +1,4 @@
-// Shape geometry: distances, rays and contact manifolds.
+// Contact manifolds between shapes.
 //
 // Problem: the solver needs, for each pair of nearby shapes, a few contact
 // points with a shared normal and their separations, including pairs that
@@ -23,38 +23,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/shape_math.h"
+
 namespace engine::physics_detail {
+using namespace shape_math;
 namespace {
 
-constexpr float kTiny = 1e-7f;
 // A box face is preferred over a box edge unless the edge separates by more
 // than this, so resting boxes keep face contacts (units).
 constexpr float kFacePreference = 0.005f;
-
-// `v` need not be unit (a capsule's core): the helper axis is chosen from
-// its direction, or a short core along x would be crossed with x itself.
-// Zero gives zero.
-Vec3 AnyPerpendicular(Vec3 v) {
-  float len = glm::length(v);
-  if (len > 0) v /= len;
-  Vec3 other = std::abs(v.x) < 0.57f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
-  return SafeNormalize(glm::cross(v, other));
-}
-
-Vec3 ClosestOnSegment(Vec3 a, Vec3 b, Vec3 p, float* tOut = nullptr) {
-  Vec3 ab = b - a;
-  float len2 = glm::dot(ab, ab);
-  float t = len2 > kTiny ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-  if (tOut) *tOut = t;
-  return a + ab * t;
-}
-
-Vec3 ToLocal(const WorldShape& box, Vec3 p) {
-  return glm::transpose(box.axes) * (p - box.center);
-}
-Vec3 ToWorld(const WorldShape& box, Vec3 local) {
-  return box.center + box.axes * local;
-}
 
 Manifold Flip(Manifold m) {
   m.normal = -m.normal;
@@ -483,170 +460,6 @@ float Manifold::minSeparation() const {
   return s;
 }
 
-void ClosestSegmentPoints(Vec3 p1, Vec3 q1, Vec3 p2, Vec3 q2, float& s, float& t) {
-  Vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-  float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
-  if (a <= kTiny && e <= kTiny) {
-    s = t = 0;
-    return;
-  }
-  if (a <= kTiny) {
-    s = 0;
-    t = std::clamp(f / e, 0.0f, 1.0f);
-    return;
-  }
-  float c = glm::dot(d1, r);
-  if (e <= kTiny) {
-    t = 0;
-    s = std::clamp(-c / a, 0.0f, 1.0f);
-    return;
-  }
-  float b = glm::dot(d1, d2);
-  float denom = a * e - b * b;
-  s = denom > kTiny * a * e ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
-  t = (b * s + f) / e;
-  if (t < 0) {
-    t = 0;
-    s = std::clamp(-c / a, 0.0f, 1.0f);
-  } else if (t > 1) {
-    t = 1;
-    s = std::clamp((b - c) / a, 0.0f, 1.0f);
-  }
-}
-
-ShapeDistance SignedDistance(const WorldShape& shape, Vec3 p) {
-  ShapeDistance out;
-  if (shape.kind == WorldShape::Kind::Round) {
-    Vec3 q = ClosestOnSegment(shape.a, shape.b, p);
-    Vec3 v = p - q;
-    float d = glm::length(v);
-    Vec3 n;
-    if (d > kTiny) {
-      n = v / d;
-    } else {
-      Vec3 axis = shape.b - shape.a;
-      n = glm::length(axis) > kTiny ? AnyPerpendicular(axis) : axis::kUp;
-    }
-    out.distance = d - shape.radius;
-    out.normal = n;
-    out.point = q + n * shape.radius;
-    return out;
-  }
-  Vec3 local = ToLocal(shape, p);
-  const Vec3 h = shape.half;
-  Vec3 c = glm::clamp(local, -h, h);
-  Vec3 d = local - c;
-  float dist = glm::length(d);
-  if (dist > kTiny) {
-    out.distance = dist;
-    out.normal = shape.axes * (d / dist);
-    out.point = ToWorld(shape, c);
-    return out;
-  }
-  // Inside: the nearest face.
-  int axis = 0;
-  float best = INFINITY;
-  for (int k = 0; k < 3; ++k) {
-    float gap = h[k] - std::abs(local[k]);
-    if (gap < best) {
-      best = gap;
-      axis = k;
-    }
-  }
-  float sgn = local[axis] >= 0 ? 1.0f : -1.0f;
-  Vec3 n(0);
-  n[axis] = sgn;
-  Vec3 onFace = local;
-  onFace[axis] = sgn * h[axis];
-  out.distance = -best;
-  out.normal = shape.axes * n;
-  out.point = ToWorld(shape, onFace);
-  return out;
-}
-
-bool RayHitsBounds(const Bounds& box, Vec3 origin, Vec3 invDir, float maxT) {
-  float t0 = 0, t1 = maxT;
-  for (int k = 0; k < 3; ++k) {
-    float ta = (box.min[k] - origin[k]) * invDir[k];
-    float tb = (box.max[k] - origin[k]) * invDir[k];
-    if (std::isnan(ta) || std::isnan(tb)) {
-      // Parallel to the slab and on its plane: inside if within.
-      if (origin[k] < box.min[k] || origin[k] > box.max[k]) return false;
-      continue;
-    }
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta);
-    t1 = std::min(t1, tb);
-    if (t0 > t1) return false;
-  }
-  return true;
-}
-
-bool RayCast(const WorldShape& shape, Vec3 origin, Vec3 dir, float maxT, float& tHit,
-             Vec3& normal) {
-  if (SignedDistance(shape, origin).distance < 0) return false;
-  if (shape.kind == WorldShape::Kind::Box) {
-    Vec3 o = ToLocal(shape, origin), d = glm::transpose(shape.axes) * dir;
-    float t0 = 0, t1 = maxT;
-    int enterAxis = -1;
-    for (int k = 0; k < 3; ++k) {
-      if (std::abs(d[k]) < kTiny) {
-        if (std::abs(o[k]) > shape.half[k]) return false;
-        continue;
-      }
-      float ta = (-shape.half[k] - o[k]) / d[k], tb = (shape.half[k] - o[k]) / d[k];
-      if (ta > tb) std::swap(ta, tb);
-      if (ta > t0) {
-        t0 = ta;
-        enterAxis = k;
-      }
-      t1 = std::min(t1, tb);
-      if (t0 > t1) return false;
-    }
-    if (enterAxis < 0) return false;
-    Vec3 n(0);
-    n[enterAxis] = d[enterAxis] > 0 ? -1.0f : 1.0f;
-    tHit = t0;
-    normal = shape.axes * n;
-    return true;
-  }
-  const float r = shape.radius;
-  float best = INFINITY;
-  auto sphere = [&](Vec3 c) {
-    Vec3 oc = origin - c;
-    float b = glm::dot(oc, dir), cc = glm::dot(oc, oc) - r * r;
-    float disc = b * b - cc;
-    if (disc < 0) return;
-    float t = -b - std::sqrt(disc);
-    if (t >= 0 && t < best) best = t;
-  };
-  sphere(shape.a);
-  sphere(shape.b);
-  Vec3 ba = shape.b - shape.a;
-  float baba = glm::dot(ba, ba);
-  if (baba > kTiny) {
-    Vec3 oc = origin - shape.a;
-    float bard = glm::dot(ba, dir), baoc = glm::dot(ba, oc);
-    float k2 = baba - bard * bard;
-    if (k2 > kTiny) {
-      float k1 = baba * glm::dot(oc, dir) - baoc * bard;
-      float k0 = baba * glm::dot(oc, oc) - baoc * baoc - r * r * baba;
-      float disc = k1 * k1 - k2 * k0;
-      if (disc >= 0) {
-        float t = (-k1 - std::sqrt(disc)) / k2;
-        float y = baoc + t * bard;
-        if (t >= 0 && y > 0 && y < baba && t < best) best = t;
-      }
-    }
-  }
-  if (!(best <= maxT)) return false;
-  tHit = best;
-  Vec3 p = origin + dir * best;
-  normal = SafeNormalize(p - ClosestOnSegment(shape.a, shape.b, p));
-  if (glm::length(normal) < 0.5f) normal = -dir;
-  return true;
-}
-
 Manifold Collide(const WorldShape& a, const WorldShape& b, float margin) {
   using K = WorldShape::Kind;
   if (a.kind == K::Round && b.kind == K::Round) return CollideRounds(a, b, margin);
@@ -676,83 +489,4 @@ void FlattenOntoBoxFace(Manifold& m, const WorldShape& a, const WorldShape& b, i
   m.boxFaceCount = 0;
 }
 
-void ShapeMass(const WorldShape& shape, float& volume, Mat3& inertia) {
-  if (shape.kind == WorldShape::Kind::Box) {
-    Vec3 h = shape.half;
-    volume = 8 * h.x * h.y * h.z;
-    Mat3 local(0);
-    local[0][0] = volume / 3 * (h.y * h.y + h.z * h.z);
-    local[1][1] = volume / 3 * (h.x * h.x + h.z * h.z);
-    local[2][2] = volume / 3 * (h.x * h.x + h.y * h.y);
-    inertia = shape.axes * local * glm::transpose(shape.axes);
-    return;
-  }
-  const float r = shape.radius;
-  Vec3 axis = shape.b - shape.a;
-  float len = glm::length(axis);
-  float vSphere = 4.0f / 3.0f * kPi * r * r * r;
-  float vCyl = kPi * r * r * len;
-  volume = vSphere + vCyl;
-  float along = vCyl * r * r / 2 + vSphere * 2 * r * r / 5;
-  float across = vCyl * (len * len / 12 + r * r / 4) +
-                 vSphere * (2 * r * r / 5 + len * len / 4 + 3 * len * r / 8);
-  if (len < kTiny) {
-    inertia = Mat3(along);
-    return;
-  }
-  Vec3 u = axis / len;
-  inertia = Mat3(across) + (along - across) * glm::outerProduct(u, u);
-}
-
 }  // namespace engine::physics_detail
-
-namespace engine {
-
-// ---------------------------------------------------------------- shapes
-
-WorldShape WorldShape::Sphere(Vec3 center, float radius) {
-  WorldShape s;
-  s.kind = Kind::Round;
-  s.center = s.a = s.b = center;
-  s.radius = radius;
-  return s;
-}
-
-WorldShape WorldShape::Capsule(Vec3 a, Vec3 b, float radius) {
-  WorldShape s;
-  s.kind = Kind::Round;
-  s.a = a;
-  s.b = b;
-  s.center = (a + b) * 0.5f;
-  s.radius = radius;
-  return s;
-}
-
-WorldShape WorldShape::Box(Vec3 center, const Mat3& axes, Vec3 half) {
-  WorldShape s;
-  s.kind = Kind::Box;
-  s.center = center;
-  s.axes = axes;
-  s.half = half;
-  return s;
-}
-
-Bounds WorldShape::bounds() const {
-  if (kind == Kind::Round) {
-    return {glm::min(a, b) - Vec3(radius), glm::max(a, b) + Vec3(radius)};
-  }
-  Vec3 e(0);
-  for (int j = 0; j < 3; ++j) e += glm::abs(axes[j]) * half[j];
-  return {center - e, center + e};
-}
-
-float WorldShape::extent() const {
-  if (kind == Kind::Round) return 0.5f * glm::length(b - a) + radius;
-  return glm::length(half);
-}
-
-ShapeDistance WorldShape::Distance(Vec3 worldPoint) const {
-  return physics_detail::SignedDistance(*this, worldPoint);
-}
-
-}  // namespace engine

@@ -3,7 +3,7 @@
 // counts; its value is never read.
 #pragma once
 
-#include "ui/e_tutorials.h"
+#include "core/e_tutorials.h"
 
 class ITutorialService {
  public:
