@@ -27,16 +27,22 @@ const loadedLevels = (page) => traceLines(page)
                  /^Prefabs\/Levels\//.test(l.payload?.path ?? ''))
   .map((l) => l.payload.path.replace('Prefabs/Levels/', ''));
 
-/** Share of pixels in a box (fractions of the picture) that pass `test`. */
-function share(picture, [x0, y0, x1, y1], testPixel) {
-  let hits = 0, all = 0;
+/**
+ * The pixels in a box (fractions of the picture, from the top left) that
+ * pass `testPixel`: their share of the box and their centre (fractions).
+ */
+function find(picture, [x0, y0, x1, y1], testPixel) {
+  let hits = 0, all = 0, sumX = 0, sumY = 0;
   for (let y = Math.floor(y0 * picture.height); y < y1 * picture.height; y += 4) {
     for (let x = Math.floor(x0 * picture.width); x < x1 * picture.width; x += 4) {
       ++all;
-      if (testPixel(pixel(picture, x, y))) ++hits;
+      if (!testPixel(pixel(picture, x, y))) continue;
+      ++hits;
+      sumX += x / picture.width;
+      sumY += y / picture.height;
     }
   }
-  return hits / all;
+  return { share: hits / all, x: hits ? sumX / hits : NaN, y: hits ? sumY / hits : NaN };
 }
 const isSky = ([r, g, b]) => r > 120 && b > 200 && b > r + 20;
 const isTrack = ([r, g, b]) => r < 110 && b > 120 && b > r + 40;
@@ -53,12 +59,21 @@ test('the first frame on a phone shows the course, drawn in device pixels', asyn
   writeFileSync(artifactPath('phone-1080x1920.png'), shot);
   const picture = decodePng(shot);
   assert.deepEqual([picture.width, picture.height], [1080, 1920]);
-  // Light sky above the character, the stick figure in the middle, the
-  // track (a deeper blue) below it.
-  assert.ok(share(picture, [0.05, 0.15, 0.95, 0.3], isSky) > 0.8, 'sky above');
-  assert.ok(share(picture, [0.4, 0.3, 0.6, 0.7], isFigure) > 0.1, 'the character in the middle');
-  assert.ok(share(picture, [0.05, 0.62, 0.3, 0.7], isTrack) > 0.8,
-            'the track below');
+  // What any start shot of the course shows, wherever the camera is put:
+  // light sky filling the top, the track (a deeper blue) taking much of the
+  // lower half, the stick figure between them near the middle. The HUD and
+  // the hint card cover parts of the top and the bottom.
+  const whole = [0, 0, 1, 1];
+  const sky = find(picture, [0, 0, 1, 1 / 3], isSky);
+  const track = find(picture, [0, 0.5, 1, 0.8], isTrack);
+  const figure = find(picture, [0.1, 0.25, 0.9, 0.85], isFigure);
+  assert.ok(sky.share > 0.5, `sky in ${sky.share} of the top`);
+  assert.ok(track.share > 0.3, `track in ${track.share} of the lower half`);
+  assert.ok(figure.share > 0.02, `the character in ${figure.share} of the middle`);
+  assert.ok(figure.x > 0.25 && figure.x < 0.75, `the character at x ${figure.x}`);
+  const skyY = find(picture, whole, isSky).y;
+  assert.ok(skyY < find(picture, whole, isFigure).y && skyY < find(picture, whole, isTrack).y,
+            'the sky above the character and the track');
   assert.deepEqual(loadedLevels(page), ['Level_1F']);
   assert.deepEqual(page.errors, []);
   console.log(`first frame ${(await page.evaluate(() => window.lashlineFirstFrameMs)).toFixed(0)} ms ` +

@@ -204,16 +204,25 @@ export class Finger {
     const cdp = await this.session();
     await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
   }
-  /** A quick straight swipe from the canvas centre: `dx`, `dy` in CSS pixels, y up. */
-  async swipe(direction, { distance = 90, steps = 3, stepMs = 16 } = {}) {
+  /**
+   * A quick straight swipe from the canvas centre (or the game's `from`:
+   * { x, y }), `distance` CSS pixels
+   * (about 2.5 cm on a phone) in `ms` milliseconds. The finger goes where a
+   * real one would be at each moment: Chromium hands touch moves to the page
+   * once per animation frame, so on a slow page each move arrives a frame
+   * later, and a finger stepped a fixed distance per move would slow down
+   * with the page and fall below the game's swipe speed.
+   */
+  async swipe(direction, { from, distance = 150, ms = 80, stepMs = 16 } = {}) {
     const state = await this.page.evaluate(() => window.Module.lashlineState());
-    const start = await this.toCss(state.width / 2, state.height / 2);
+    const start = await this.toCss(from?.x ?? state.width / 2, from?.y ?? state.height / 2);
     const [dx, dy] = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] }[direction];
     await this.touch('touchStart', [{ x: start.x, y: start.y, id: 1 }]);
-    let at = start;
-    for (let i = 1; i <= steps; ++i) {
+    const began = Date.now();
+    for (let done = 0; done < 1;) {
       await new Promise((r) => setTimeout(r, stepMs));
-      at = { x: start.x + (dx * distance * i) / steps, y: start.y + (dy * distance * i) / steps };
+      done = Math.min(1, (Date.now() - began) / ms);
+      const at = { x: start.x + dx * distance * done, y: start.y + dy * distance * done };
       await this.touch('touchMove', [{ x: at.x, y: at.y, id: 1 }]);
     }
     await new Promise((r) => setTimeout(r, stepMs));

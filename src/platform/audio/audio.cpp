@@ -189,7 +189,7 @@ void Audio::SetPaused(bool paused) {
 }
 
 void Audio::Unlock() {
-  if (unlocked_) return;
+  // Every gesture asks again: a browser may have refused an earlier one.
   unlocked_ = true;
   if (!paused_) device_->SetPaused(false);
 }

@@ -26,8 +26,9 @@
 // SetPaused(true) stop every voice; muting stops the music too, pausing
 // holds it and unpausing goes on with it. The browser allows sound only
 // after a user gesture and should stop while the page is hidden: a host
-// calls Unlock() from its first touch and SetPaused(hidden) when its
-// visibility changes; Unlock() resumes a device that started suspended.
+// calls Unlock() from each touch, click or key and SetPaused(hidden) when
+// its visibility changes; Unlock() resumes a device that started suspended
+// (again on each call, as a browser may refuse a gesture's first event).
 //
 // Voices. Play returns a Voice, a handle that goes stale when its sound
 // ends or is stopped (or its channel is taken for a newer sound); every
@@ -199,7 +200,8 @@ class Audio {
   void SetPaused(bool paused);
   bool paused() const { return paused_; }
   /// Called from a user gesture: resumes a device that a browser kept
-  /// suspended until one. Idempotent.
+  /// suspended until one (unless the game is paused). Safe to call on
+  /// every gesture.
   void Unlock();
   bool unlocked() const { return unlocked_; }
 

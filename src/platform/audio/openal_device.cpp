@@ -9,8 +9,11 @@
 // half circle in front of the listener, relative to it, with distance
 // attenuation off, so only the direction (and so the left/right balance)
 // changes. Pausing uses ALC_SOFT_pause_device where the device has it
-// (OpenAL Soft and Emscripten both do); the browser's context starts
-// suspended until a gesture, which the same resume call lifts.
+// (OpenAL Soft and Emscripten both do). In the browser the page's audio
+// context starts suspended until a gesture; Emscripten's resume only undoes
+// its own pause, so a resume also asks the browser to run a suspended
+// context. The browser may refuse (no gesture yet, or the landing of a touch
+// where only its lift counts); the next resume asks again.
 //
 // Assumes the main thread only; OpenAL's own mixing thread is its business.
 #include "platform/audio/audio.h"
@@ -23,10 +26,29 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #endif
+#if defined(LL_AUDIO_OPENAL) && defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
 
 namespace engine {
 
 #if defined(LL_AUDIO_OPENAL)
+
+#if defined(__EMSCRIPTEN__)
+// clang-format off
+// Asks the browser to run the page's audio context if it is suspended; a
+// refusal (a promise that rejects or never settles) is not an error.
+EM_JS(void, ResumeBrowserAudio, (), {
+  if (typeof AL === 'undefined' || !AL.currentCtx || !AL.currentCtx.audioCtx) return;
+  var context = AL.currentCtx.audioCtx;
+  if (context.state !== 'suspended') return;
+  try {
+    var asked = context.resume();
+    if (asked && asked.catch) asked.catch(function() {});
+  } catch (e) {}
+});
+// clang-format on
+#endif
 
 using PauseDeviceFn = void (*)(ALCdevice*);
 
@@ -154,6 +176,9 @@ void OpenAlDevice::SetPaused(bool paused) {
   State& s = *state_;
   if (paused && s.pause) s.pause(s.device);
   if (!paused && s.resume) s.resume(s.device);
+#if defined(__EMSCRIPTEN__)
+  if (!paused) ResumeBrowserAudio();
+#endif
 }
 
 #else  // built without OpenAL

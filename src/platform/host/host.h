@@ -41,8 +41,9 @@
 // While the page is hidden the game does not advance; when it shows again
 // the next frame is one frame long, so game time does not jump. Its sound
 // goes through Web Audio: held by the browser until the first touch, click
-// or key (which unlocks the scene's Audio), and held again while the page
-// is hidden. Run hands the frame loop to the browser and returns at once:
+// or key (each asks to unlock the scene's Audio until it runs, a touch at
+// its landing and its lift, as some browsers count only the lift), and held
+// again while the page is hidden. Run hands the frame loop to the browser and returns at once:
 // the frames run after it, so the host, the scene and whatever the frames
 // use must stay alive for as long as the page is open (not on the caller's
 // stack).

@@ -21,9 +21,12 @@
 // it is known.
 //
 // Sound: the scene's Audio plays through Emscripten's OpenAL (Web Audio).
-// Browsers keep a page's audio suspended until a user gesture, so the first
-// touch, mouse press or key unlocks it (Audio::Unlock resumes the device);
-// a hidden page holds its sound (Audio::SetPaused) until it shows again.
+// Browsers keep a page's audio suspended until a user gesture, so every
+// touch, mouse press or key asks to unlock it (Audio::Unlock resumes the
+// device) until it runs: a touch asks at its landing and again at its lift,
+// since browsers that follow the HTML standard count only the lift as a
+// gesture. A hidden page holds its sound (Audio::SetPaused) until it shows
+// again.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -299,7 +302,7 @@ struct WebHost::Page {
     }
   }
 
-  /// A touch, click or key: the browser now lets the page's audio start.
+  /// A touch, click or key: the browser may now let the page's audio start.
   void Gesture() {
     if (scene) scene->Module<Audio>().Unlock();
   }
@@ -366,6 +369,7 @@ struct WebHost::Page {
           page.touches->Moved(t.identifier, at);
           break;
         case EMSCRIPTEN_EVENT_TOUCHEND:
+          page.Gesture();
           page.touches->Ended(t.identifier, at);
           break;
         default:

@@ -117,7 +117,7 @@ TEST(Audio, PausingStopsTheSoundsAndHoldsTheMusicWhichGoesOnAfterwards) {
   EXPECT_TRUE(rig.audio.Play("crack"));
 }
 
-TEST(Audio, UnlockResumesTheDeviceOnceUnlessTheGameIsPaused) {
+TEST(Audio, UnlockResumesTheDeviceUnlessTheGameIsPaused) {
   AudioRig rig;
   rig.audio.SetPaused(true);
   rig.audio.Unlock();
@@ -125,6 +125,12 @@ TEST(Audio, UnlockResumesTheDeviceOnceUnlessTheGameIsPaused) {
   EXPECT_TRUE(rig.device->paused()) << "a hidden page stays quiet after a touch";
   rig.audio.SetPaused(false);
   EXPECT_FALSE(rig.device->paused());
+
+  // A browser that refused the first gesture's resume (the device is still
+  // held) is asked again by the next one.
+  rig.device->SetPaused(true);
+  rig.audio.Unlock();
+  EXPECT_FALSE(rig.device->paused()) << "each gesture asks the device to run";
 }
 
 TEST(Audio, AnUnknownSoundIsOneErrorLineAndPlaysNothing) {
