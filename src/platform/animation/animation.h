@@ -204,6 +204,9 @@ struct AnimationClip {
 
 /// Shortest clip duration a file may give, seconds.
 inline constexpr float kMinClipDuration = 0.001f;
+/// A state's speed (times its clip's pace) is 0 to this; beyond, a clip's
+/// loops in one frame run past what a double counts.
+inline constexpr float kMaxStateSpeed = 1000.0f;
 
 /// Reads a clip document; `at.file` (less a ".json" ending) becomes its
 /// name. Throws ReadError.

@@ -227,7 +227,10 @@ AnimatorController ReadAnimatorController(const Json& document, ReadContext& ctx
     if (state.name == "*") Fail(stateAt.Child("name"), "'*' means any state and cannot name one");
     if (c.FindState(state.name) >= 0)
       Fail(stateAt.Child("name"), "state '" + state.name + "' is declared twice");
-    if (s.contains("speed")) state.speed = ReadNonNegative(s["speed"], stateAt.Child("speed"));
+    if (s.contains("speed")) {
+      state.speed = ReadNumber(s["speed"], stateAt.Child("speed"));
+      reflect_detail::CheckRange(state.speed, {0, kMaxStateSpeed}, stateAt.Child("speed"));
+    }
     if (s.contains("loop"))
       FieldCodec<bool>::Read(s["loop"], state.loop, ctx, stateAt.Child("loop"));
     if (s.contains("clip") && !s["clip"].is_null()) {

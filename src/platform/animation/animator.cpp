@@ -182,8 +182,11 @@ void Animator::CollectEvents(const Playing& playing) {
   double firstLoop = std::floor(t0 / length) - 1;
   double lastLoop = std::floor(t1 / length);
   firstLoop = std::max({firstLoop, 0.0, lastLoop - (kMaxEventLoopsPerFrame - 1)});
-  for (double loop = firstLoop; loop <= lastLoop; loop += 1) {
-    double base = loop * length;
+  // Counted, not stepped: past 2^53 loops, loop + 1 == loop, and a state sped
+  // up that far would never leave the frame.
+  const int loops = static_cast<int>(lastLoop - firstLoop);
+  for (int i = 0; i <= loops; ++i) {
+    double base = (firstLoop + i) * length;
     for (const AnimationEvent& e : clip.events) {
       if (passed(base + e.time)) fired_.push_back({&e, &clip});
     }

@@ -4,7 +4,8 @@
 //
 // stb_truetype trusts the file it is given, so before handing it over we
 // check the table directory, the glyph location table, the character map
-// and kerning headers against the file's size, and then every outline we
+// stb will use and the kerning tables ('kern' headers, every pair-adjustment
+// read in 'GPOS') against the file's size, and then every outline we
 // bake the way stb_truetype will read it: points and flags inside the
 // glyph's bytes, contours in order, composite glyphs at most kMaxGlyphDepth
 // deep without cycles, coordinates that stay within a short after a
@@ -63,7 +64,141 @@ struct TableLayout {
   TableSpan glyf, loca;
   int locFormat = 0;
   uint32_t numGlyphs = 0;
+  TableSpan cmap, gpos;  // gpos.length is 0 when the font has none
 };
+
+// The character map stb_truetype chose (its offset in the file, inside
+// 'cmap'), checked for every read its glyph lookup can make: the segment
+// arrays and the binary-search header of format 4, the group array of
+// formats 12 and 13. Formats it cannot read are refused too, since it
+// asserts on them.
+std::string CheckCharacterMap(const std::vector<uint8_t>& f, const TableSpan& cmap, uint64_t at) {
+  if (at < cmap.offset || at + 8 > uint64_t(cmap.offset) + cmap.length)
+    return "the character map lies outside 'cmap'";
+  const uint8_t* sub = f.data() + at;
+  const uint32_t format = U16(sub);
+  const uint64_t length = format >= 8 ? U32(sub + 4) : U16(sub + 2);
+  if (at + length > uint64_t(cmap.offset) + cmap.length)
+    return "a 'cmap' subtable runs past its end";
+  switch (format) {
+    case 0:
+      return {};  // stb reads only below its length
+    case 6:
+      if (length < 10 || 10ull + 2ull * U16(sub + 8) > length)
+        return "the character map (format 6) runs past its end";
+      return {};
+    case 12:
+    case 13:
+      if (length < 16 || 16ull + 12ull * U32(sub + 12) > length)
+        return "the character map (format " + std::to_string(format) + ") runs past its end";
+      return {};
+    case 4: {
+      if (length < 14) return "the character map (format 4) is too short";
+      const uint32_t segX2 = U16(sub + 6), searchRange = U16(sub + 8);
+      const uint32_t entrySelector = U16(sub + 10), rangeShift = U16(sub + 12);
+      const uint32_t segments = segX2 / 2;
+      if (segments == 0 || segX2 % 2 != 0) return "the character map (format 4) has no segments";
+      // The binary search trusts these three; only their standard values keep
+      // it inside the segment arrays.
+      uint32_t power = 1, log = 0;
+      while (power * 2 <= segments) power *= 2, ++log;
+      if (searchRange != 2 * power || entrySelector != log || rangeShift != segX2 - 2 * power)
+        return "the character map (format 4) has a wrong search header";
+      const uint64_t rangeOffsets = 16ull + 6ull * segments;  // idRangeOffset[0]
+      if (rangeOffsets + 2ull * segments > length)
+        return "the character map (format 4) runs past its end";
+      for (uint32_t i = 0; i < segments; ++i) {
+        const uint32_t end = U16(sub + 14 + 2 * i), start = U16(sub + 16 + segX2 + 2 * i);
+        const uint32_t rangeOffset = U16(sub + rangeOffsets + 2 * i);
+        if (rangeOffset == 0 || start > end) continue;
+        if (rangeOffsets + 2ull * i + rangeOffset + 2ull * (end - start) + 2 > length)
+          return "the character map (format 4) points past its end";
+      }
+      return {};
+    }
+    default:
+      return "the character map's format " + std::to_string(format) + " is not supported";
+  }
+}
+
+// Checks every read stb_truetype's kerning lookup makes in 'GPOS': the
+// lookup list, each pair-adjustment lookup's subtables, their coverage and
+// class tables, pair sets and class records. Offsets add up across levels,
+// so each place is measured from the table's start.
+std::string CheckPositioning(const std::vector<uint8_t>& f, const TableSpan& gpos) {
+  if (gpos.length == 0) return {};
+  const uint8_t* t = f.data() + gpos.offset;
+  const uint64_t size = gpos.length;
+  const auto fits = [&](uint64_t at, uint64_t n) { return at + n <= size; };
+  const std::string damaged = "table 'GPOS' runs past its end";
+  if (!fits(0, 4)) return damaged;
+  if (U16(t) != 1 || U16(t + 2) != 0) return {};  // a version stb leaves unread
+  if (!fits(0, 10)) return damaged;
+  const uint64_t list = U16(t + 8);
+  if (!fits(list, 2)) return damaged;
+  const uint32_t lookups = U16(t + list);
+  if (!fits(list + 2, 2ull * lookups)) return damaged;
+  for (uint32_t i = 0; i < lookups; ++i) {
+    const uint64_t lookup = list + U16(t + list + 2 + 2 * i);
+    if (!fits(lookup, 6)) return damaged;
+    if (U16(t + lookup) != 2) continue;  // only pair adjustments are read
+    const uint32_t subtables = U16(t + lookup + 4);
+    if (!fits(lookup + 6, 2ull * subtables)) return damaged;
+    for (uint32_t s = 0; s < subtables; ++s) {
+      const uint64_t sub = lookup + U16(t + lookup + 6 + 2 * s);
+      if (!fits(sub, 4)) return damaged;
+      const uint64_t coverage = sub + U16(t + sub + 2);
+      if (!fits(coverage, 2)) return damaged;
+      const uint32_t coverageFormat = U16(t + coverage);
+      if (coverageFormat != 1 && coverageFormat != 2) continue;
+      if (!fits(coverage, 4)) return damaged;
+      const uint32_t count = U16(t + coverage + 2);
+      int64_t lastIndex = -1;  // the highest coverage index a lookup can return
+      if (coverageFormat == 1) {
+        if (!fits(coverage + 4, 2ull * count)) return damaged;
+        lastIndex = int64_t(count) - 1;
+      } else {
+        if (!fits(coverage + 4, 6ull * count)) return damaged;
+        for (uint32_t r = 0; r < count; ++r) {
+          const uint8_t* range = t + coverage + 4 + 6 * r;
+          if (U16(range) <= U16(range + 2))
+            lastIndex = std::max<int64_t>(lastIndex, U16(range + 4) + U16(range + 2) - U16(range));
+        }
+      }
+      const uint32_t posFormat = U16(t + sub);
+      if (posFormat != 1 && posFormat != 2) continue;
+      if (!fits(sub, 8)) return damaged;
+      if (U16(t + sub + 4) != 4 || U16(t + sub + 6) != 0) continue;  // value formats stb skips
+      if (posFormat == 1) {
+        if (!fits(sub, 10)) return damaged;
+        const uint32_t pairSets = U16(t + sub + 8);
+        // stb reads the pair set of a coverage index before comparing it with the count.
+        if (lastIndex >= int64_t(pairSets))
+          return "table 'GPOS' covers more glyphs than it has pairs for";
+        if (!fits(sub + 10, 2ull * pairSets)) return damaged;
+        for (uint32_t p = 0; p < pairSets; ++p) {
+          const uint64_t set = sub + U16(t + sub + 10 + 2 * p);
+          if (!fits(set, 2) || !fits(set + 2, 4ull * U16(t + set))) return damaged;
+        }
+      } else {
+        if (!fits(sub, 16)) return damaged;
+        for (uint64_t classDef : {sub + U16(t + sub + 8), sub + U16(t + sub + 10)}) {
+          if (!fits(classDef, 2)) return damaged;
+          const uint32_t classFormat = U16(t + classDef);
+          if (classFormat == 1) {
+            if (!fits(classDef, 6) || !fits(classDef + 6, 2ull * U16(t + classDef + 4)))
+              return damaged;
+          } else if (classFormat == 2) {
+            if (!fits(classDef, 4) || !fits(classDef + 4, 6ull * U16(t + classDef + 2)))
+              return damaged;
+          }
+        }
+        if (!fits(sub + 16, 2ull * U16(t + sub + 12) * U16(t + sub + 14))) return damaged;
+      }
+    }
+  }
+  return {};
+}
 
 // Returns an empty string when the file's structure is sound, else the fault.
 std::string CheckStructure(const std::vector<uint8_t>& f, TableLayout& layout) {
@@ -133,9 +268,10 @@ std::string CheckStructure(const std::vector<uint8_t>& f, TableLayout& layout) {
       if (g > 0 && at - previous > 0 && at - previous < 10) return "a glyph is too short";
       previous = at;
     }
-    layout = {glyf, loca, locFormat, numGlyphs};
+    layout = {glyf, loca, locFormat, numGlyphs, cmap, {}};
   }
-  return {};
+  if (auto gpos = tables.find("GPOS"); gpos != tables.end()) layout.gpos = gpos->second;
+  return CheckPositioning(f, layout.gpos);
 }
 
 // Reads the 'glyf' outlines as stb_truetype does and refuses what would
@@ -410,6 +546,9 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
   OutlineCheck outlines(data->file, layout.glyf, layout.loca, layout.locFormat, layout.numGlyphs);
   stbtt_fontinfo& info = data->info;
   if (!stbtt_InitFont(&info, data->file.data(), 0)) return fail("not a font that can be read");
+  if (std::string why = CheckCharacterMap(data->file, layout.cmap, uint64_t(info.index_map));
+      !why.empty())
+    return fail(why);
   if (stbtt_FindGlyphIndex(&info, 'A') == 0) return fail("has no Latin letters");
 
   data->bakePixels = settings.bakePixels;

@@ -82,6 +82,14 @@ TEST_F(AnimatorFixture, LoopingEventsFireEachLoopInTimeOrderAlsoAcrossALargeStep
   recorder->calls.clear();
   animator->Advance(2.5f);  // one evaluation passing 3.25, 3.75, 4.25, 4.75, 5.25
   EXPECT_EQ(recorder->Names(), "A B A B A");
+
+  // Sped up until a loop more is no step in a double, a frame still ends and
+  // fires at most its last loops' events.
+  recorder->calls.clear();
+  animator->SetSpeed(3e38f);
+  animator->Advance(1.0f);
+  animator->Advance(1.0f);
+  EXPECT_LE(recorder->calls.size(), 2u * 2u * Animator::kMaxEventLoopsPerFrame);
 }
 
 TEST_F(AnimatorFixture, EventsAtTheEdgesOfAClipFireOncePerPass) {

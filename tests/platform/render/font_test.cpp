@@ -206,5 +206,105 @@ TEST(Font, DamagedOutlinesAreRefusedBeforeTheyAreRead) {
   }
 }
 
+// The shipped font with its tables edited by `edit(bytes, table offsets)`.
+std::vector<char> WithTables(
+    const std::function<void(std::vector<char>&, const std::map<std::string, size_t>&)>& edit) {
+  std::vector<char> f = ReadAll(FontPath());
+  const auto u16 = [&](size_t at) { return uint32_t(uint8_t(f[at])) << 8 | uint8_t(f[at + 1]); };
+  std::map<std::string, size_t> tables;
+  for (uint32_t i = 0; i < u16(4); ++i) {
+    const size_t rec = 12 + 16 * i;
+    tables[std::string(&f[rec], 4)] = u16(rec + 8) << 16 | u16(rec + 10);
+  }
+  edit(f, tables);
+  return f;
+}
+
+uint32_t Get16(const std::vector<char>& f, size_t at) {
+  return uint32_t(uint8_t(f[at])) << 8 | uint8_t(f[at + 1]);
+}
+
+// The shipped font's character maps: Unicode full (format 12) is the one
+// read; pointing its record at the BMP map (format 4) makes that one read.
+constexpr size_t kFullMapRecord = 4 + 8 * 4 + 4;  // offset field of the fifth record
+constexpr uint32_t kBmpMapOffset = 44;
+
+void UseBmpMap(std::vector<char>& f, size_t cmap) {
+  Put16(f, cmap + kFullMapRecord, 0);
+  Put16(f, cmap + kFullMapRecord + 2, kBmpMapOffset);
+}
+
+TEST(Font, DamagedCharacterMapsAndKerningAreRefusedBeforeTheyAreRead) {
+  const test_support::ScratchDir dir{"font-tables"};
+  const auto write = [&](const char* name, const std::vector<char>& bytes) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+  };
+  using Tables = std::map<std::string, size_t>;
+  // Offsets inside the shipped 'GPOS': its lookup list and the class-pair
+  // subtable of its last pair-adjustment lookup.
+  constexpr size_t kLookupList = 586, kClassPairs = 29282;
+  ASSERT_EQ(Get16(ReadAll(FontPath()), 912 + kClassPairs), 2u) << "the shipped font changed";
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    const char* fault;
+  } cases[] = {
+      {"groups_past_the_end.ttf", WithTables([](std::vector<char>& f, const Tables& t) {
+         const size_t map = t.at("cmap") + Get16(f, t.at("cmap") + kFullMapRecord + 2);
+         Put16(f, map + 12, 0x00FF);  // 16 M groups
+       }),
+       "(format 12) runs past its end"},
+      {"wrong_search_header.ttf", WithTables([](std::vector<char>& f, const Tables& t) {
+         UseBmpMap(f, t.at("cmap"));
+         Put16(f, t.at("cmap") + kBmpMapOffset + 12, 0xFFFE);  // rangeShift far past the segments
+       }),
+       "wrong search header"},
+      {"range_offset_past_the_end.ttf", WithTables([](std::vector<char>& f, const Tables& t) {
+         UseBmpMap(f, t.at("cmap"));
+         const size_t map = t.at("cmap") + kBmpMapOffset;
+         const uint32_t segments = Get16(f, map + 6) / 2;
+         Put16(f, map + 16 + 6 * segments, 0xFFFE);  // the first segment's idRangeOffset
+       }),
+       "points past its end"},
+      {"unknown_map_format.ttf", WithTables([](std::vector<char>& f, const Tables& t) {
+         UseBmpMap(f, t.at("cmap"));
+         Put16(f, t.at("cmap") + kBmpMapOffset, 2);
+       }),
+       "format 2 is not supported"},
+      {"lookups_past_the_end.ttf", WithTables([](std::vector<char>& f, const Tables& t) {
+         Put16(f, t.at("GPOS") + kLookupList, 0xFFFF);
+       }),
+       "table 'GPOS' runs past its end"},
+      {"class_records_past_the_end.ttf", WithTables([](std::vector<char>& f, const Tables& t) {
+         Put16(f, t.at("GPOS") + kClassPairs + 12, 0xFFFF);  // class1Count
+       }),
+       "table 'GPOS' runs past its end"},
+      {"coverage_past_the_end.ttf", WithTables([](std::vector<char>& f, const Tables& t) {
+         const size_t pairs = t.at("GPOS") + kClassPairs;
+         Put16(f, pairs + Get16(f, pairs + 2) + 2, 0xFFFF);  // coverage count
+       }),
+       "table 'GPOS' runs past its end"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write(c.name, c.bytes);
+    std::string error;
+    EXPECT_EQ(Font::Load(path, error), nullptr) << c.name;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+  }
+
+  // A sound format 4 map passes the same checks and finds the same glyphs.
+  std::string error;
+  const auto bmp = Font::Load(
+      write("bmp_map.ttf",
+            WithTables([](std::vector<char>& f, const Tables& t) { UseBmpMap(f, t.at("cmap")); })),
+      error);
+  ASSERT_TRUE(bmp) << error;
+  EXPECT_FLOAT_EQ(bmp->MeasureText("AVATAR Wave", 30).x,
+                  SharedFont().MeasureText("AVATAR Wave", 30).x);
+}
+
 }  // namespace
 }  // namespace engine
