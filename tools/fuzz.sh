@@ -31,7 +31,6 @@ status=0
 for target in "${targets[@]}"; do
   exe=$build/fuzz/fuzz_$target
   seeds=fuzz/corpus/$target
-  mkdir -p "$seeds"  # the font has no committed inputs: its seed is the packaged font
   work=$build/corpus/$target
   mkdir -p "$work"
   log=$build/fuzz_$target.log
