@@ -5,10 +5,9 @@
 namespace {
 
 TEST(CommandLine, ReadsEveryOptionInEitherForm) {
-  CommandLineResult r = ParseCommandLine({"--headless", "--frames", "5", "--frame-time=0.02",
-                                          "--settings", "s.json", "--assets=dir", "--level",
-                                          "Level_3F", "--trace", "t.jsonl", "--record", "r.json",
-                                          "--verbose"});
+  CommandLineResult r = ParseCommandLine(
+      {"--headless", "--frames", "5", "--frame-time=0.02", "--settings", "s.json", "--assets=dir",
+       "--level", "Level_3F", "--trace", "t.jsonl", "--record", "r.json", "--verbose"});
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.options.headless);
   EXPECT_EQ(r.options.frames, 5);
