@@ -63,7 +63,7 @@ if(LASHLINE_XVFB_RUN)
   foreach(check capture no-device)
     string(REPLACE "-" "_" suffix ${check})
     add_test(NAME lashline_desktop_sound_${suffix}
-             COMMAND ${LASHLINE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/with_virtual_display.sh
                      $<TARGET_FILE:test_app> --gtest_filter=SoundRun.TheDesktopWindow*
              WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set(env "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;LASHLINE_SOUND_CHECK=${check};ASAN_OPTIONS=detect_leaks=0")

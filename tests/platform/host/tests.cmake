@@ -2,7 +2,7 @@
 find_program(LASHLINE_XVFB_RUN xvfb-run)
 if(LASHLINE_XVFB_RUN)
   add_test(NAME test_platform_host_desktop_window
-           COMMAND ${LASHLINE_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/with_virtual_display.sh
                    $<TARGET_FILE:test_platform_host> --gtest_filter=DesktopWindow.*
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # The X11 GL driver is unloaded at exit with a few allocations of its own
