@@ -4,8 +4,12 @@
 # Each library's folder is linked into a folder of its own in the build tree
 # and offered from there.
 #
-# Exceptions are JavaScript-emulated in this Emscripten (-fexceptions at
-# compile and link); the game's error paths need them.
+# The game's error paths need exceptions. They are WebAssembly's own
+# (-fwasm-exceptions at compile and link; the packaged libraries named
+# "-except" are built that way), not the JavaScript-emulated kind
+# (-fexceptions), which sends every call that may throw through JavaScript
+# and cost about a tenth of a frame's time. Every browser that runs WebGL 2
+# games on a phone runs them: Chrome 95, Safari 15.2, Firefox 100.
 
 set(LL_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web-include)
 file(MAKE_DIRECTORY ${LL_WEB_INCLUDE})
@@ -21,5 +25,5 @@ target_include_directories(glm::glm SYSTEM INTERFACE ${LL_WEB_INCLUDE})
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${LL_WEB_INCLUDE})
 
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)

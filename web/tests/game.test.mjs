@@ -171,6 +171,26 @@ describe('playing Level_1F with real touches', () => {
   });
 });
 
+// The game's error paths throw and catch inside the WebAssembly: a broken
+// stored item must come back as its message, with the page playing on.
+test('a broken stored progress item is set aside with a message, and play starts afresh', async () => {
+  const page = await openPage(browser, phone);
+  await page.goto(server.url);
+  await firstFrame(page);
+  const broken = '{"level": 1e999}';
+  await page.evaluate((text) => localStorage.setItem('lashline.settings', text), broken);
+  page.lines.length = 0;
+  await page.goto(server.url + '?trace');
+  await firstFrame(page);
+  await until('a level load', () => loadedLevels(page).length > 0);
+  assert.deepEqual(loadedLevels(page), ['Level_1F']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('lashline.settings.corrupt')), broken);
+  assert.ok(page.lines.some((l) => l.includes('lashline.settings') && l.includes('not valid JSON')),
+            page.lines.join('\n'));
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a page hidden for 5 s resumes where it was', async () => {
   const page = await openPage(browser, phone);
   await page.goto(server.url);
