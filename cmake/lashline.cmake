@@ -2,6 +2,16 @@
 # are picked up by folder (see tests/CMakeLists.txt and bench/CMakeLists.txt).
 
 set(LL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+# In a unit of several sources a source reads as an included file, and GCC
+# would warn of every class there that holds a type of an unnamed namespace.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND LL_WARNINGS -Wno-subobject-linkage)
+endif()
+
+# The test programs' own code is glue around the game's libraries, which keep
+# the release optimisation; compiled for debugging (with line tables only)
+# it builds in half the time, and a clean build is mostly test files.
+set(LL_TEST_CODE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt.
 function(ll_add_module_directories dir)

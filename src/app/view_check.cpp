@@ -26,7 +26,7 @@
 
 namespace {
 
-bool Is(const engine::ioc::EventRecord& record, EGlobal key) {
+bool IsKey(const engine::ioc::EventRecord& record, EGlobal key) {
   return record.key() == engine::ioc::EventKey(key);
 }
 
@@ -133,7 +133,7 @@ void ViewCheck::CloseAll() {
 }
 
 void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
-  if (Is(record, EGlobal::PrefabLoad)) {
+  if (IsKey(record, EGlobal::PrefabLoad)) {
     const auto* model = std::any_cast<PrefabLoadModel>(&record.payload());
     constexpr std::string_view levelPath = LevelLoadCommand::LEVELPATH;
     if (!model || model->Path().rfind(levelPath, 0) != 0) return;
@@ -148,7 +148,7 @@ void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
   }
   if (!watching_) return;
   const double now = scene_.time().time();
-  if (Is(record, EGlobal::SecondaryCamerasDisable)) {
+  if (IsKey(record, EGlobal::SecondaryCamerasDisable)) {
     if (watches_[static_cast<int>(Moment::Start)].open &&
         !watches_[static_cast<int>(Moment::Start)].closesAt) {
       watches_[static_cast<int>(Moment::Start)] = Watch();
@@ -159,17 +159,17 @@ void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
       sliding_ = false;
       Open(Moment::SlideExit, now + settings_.tailSeconds);
     }
-  } else if (Is(record, EGlobal::JumpForwardCameraEnable)) {
+  } else if (IsKey(record, EGlobal::JumpForwardCameraEnable)) {
     Open(Moment::ForwardSwing, std::nullopt);
-  } else if (Is(record, EGlobal::JumpLeftCameraEnable)) {
+  } else if (IsKey(record, EGlobal::JumpLeftCameraEnable)) {
     Open(Moment::LeftSwing, std::nullopt);
-  } else if (Is(record, EGlobal::JumpRightCameraEnable)) {
+  } else if (IsKey(record, EGlobal::JumpRightCameraEnable)) {
     Open(Moment::RightSwing, std::nullopt);
-  } else if (Is(record, EGlobal::SlideCameraEnable)) {
+  } else if (IsKey(record, EGlobal::SlideCameraEnable)) {
     sliding_ = true;
-  } else if (Is(record, EGlobal::FinishCameraEnable)) {
+  } else if (IsKey(record, EGlobal::FinishCameraEnable)) {
     Open(Moment::Finish, std::nullopt);
-  } else if (Is(record, EGlobal::UIWinPopUpShow) || Is(record, EGlobal::Lose)) {
+  } else if (IsKey(record, EGlobal::UIWinPopUpShow) || IsKey(record, EGlobal::Lose)) {
     CloseAll();
   }
 }

@@ -320,7 +320,7 @@ const char* const kStepCourse = R"({
 
 // A physics step length other than the default, so "the saved one" is seen.
 constexpr float kStep = 0.0125f;  // seconds of game time
-constexpr float kFrame = 1.0f / 30;
+constexpr float kTutorialFrame = 1.0f / 30;
 
 class StepGame {
  public:
@@ -345,14 +345,14 @@ class StepGame {
   bool RunUntil(const std::function<bool()>& done, int maxFrames = 2000) {
     for (int i = 0; i < maxFrames; ++i) {
       if (done()) return true;
-      game->Tick(1, kFrame);
+      game->Tick(1, kTutorialFrame);
     }
     return done();
   }
   /// Frames until `seconds` of game time have passed.
   void RunGameSeconds(double seconds) {
     const double until = time().time() + seconds;
-    while (time().time() < until) game->Tick(1, kFrame);
+    while (time().time() < until) game->Tick(1, kTutorialFrame);
   }
   /// Starts the run and waits for the step to slow the game.
   void RunIntoTheStep() {
@@ -369,7 +369,7 @@ class StepGame {
 TEST(TutorialStep, TheVolumesActForThePlayersBodyOnlyAndOnce) {
   StepGame s;
   // The loose bodies have been in both volumes from the first step on.
-  s.game->Tick(10, kFrame);
+  s.game->Tick(10, kTutorialFrame);
   EXPECT_EQ(s.game->DispatchedStartingWith("EInput."), 0);
   EXPECT_EQ(s.Count("EGlobal.UISwipeDownTutorialShow"), 0);
   EXPECT_EQ(s.time().timeScale(), 1.0f);
@@ -411,7 +411,7 @@ TEST(TutorialStep, APassAtAnyMomentEndsAtNormalSpeedAndTheSavedStepLength) {
     const double entered = s.time().time();
     float lowest = 1;
     while (s.time().time() - entered < passAfter) {
-      s.game->Tick(1, kFrame);
+      s.game->Tick(1, kTutorialFrame);
       EXPECT_NEAR(s.time().fixedDeltaTime() / s.time().timeScale(), kStep, kStep * 1e-3)
           << "after " << passAfter;
       lowest = std::min(lowest, s.time().timeScale());
@@ -450,7 +450,7 @@ TEST(TutorialStep, LosingDuringAStepRestoresTimeFadesTheHintAndTheRetryTeachesAg
   // The lose pop-up's retry builds the same level, with its tutorial on.
   ASSERT_TRUE(s.RunUntil([&] { return s.Find("UILosePopUp") != nullptr; }, 200));
   s.Find("UILosePopUp")->GetComponent<UILosePopUpView>()->retryButton->Click();
-  s.game->Tick(1, kFrame);
+  s.game->Tick(1, kTutorialFrame);
   ASSERT_NE(s.Find("Step"), nullptr);
   s.RunIntoTheStep();
   EXPECT_EQ(s.Count("EGlobal.UISwipeDownTutorialShow"), 2);
@@ -468,14 +468,14 @@ TEST(TutorialStep, DestroyingTheWorldWhileSlowedRestoresTimeAtOnceForGood) {
   ASSERT_LT(s.time().timeScale(), 0.9f);
 
   s.Dispatch(EGlobal::WorldDestroy);
-  s.game->Tick(1, kFrame);
+  s.game->Tick(1, kTutorialFrame);
   EXPECT_TRUE(s.NormalSpeed());
   EXPECT_EQ(s.game->dispatcher().listenerCount(EGlobal::TutorialStepPass), 0u);
-  s.game->Tick(60, kFrame);
+  s.game->Tick(60, kTutorialFrame);
   EXPECT_TRUE(s.NormalSpeed()) << s.time().timeScale() << " " << s.time().fixedDeltaTime();
   s.Dispatch(EGlobal::TutorialStepPass);
   s.Dispatch(EGlobal::Lose);
-  s.game->Tick(30, kFrame);
+  s.game->Tick(30, kTutorialFrame);
   EXPECT_TRUE(s.NormalSpeed());
 }
 

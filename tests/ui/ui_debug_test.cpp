@@ -17,7 +17,7 @@ namespace {
 
 using game_test::TestGame;
 
-constexpr float kFrame = 1.0f / 60;
+constexpr float kRestartFrame = 1.0f / 60;
 
 /// A game started from the shipped start scene, optionally with the debug start.
 struct SceneGame {
@@ -35,7 +35,7 @@ struct SceneGame {
     view->debug = debug;
     view->level = level;
     game.scene.Awaken(*root);
-    game.Tick(1, kFrame);
+    game.Tick(1, kRestartFrame);
   }
 
   int Count(const std::string& name) const {
@@ -49,15 +49,15 @@ struct SceneGame {
   }
   /// Frames until `done`, at most `seconds` of game time; false on time-out.
   bool RunUntil(float seconds, const std::function<bool()>& done) {
-    for (float t = 0; t < seconds; t += kFrame * game.scene.time().timeScale()) {
+    for (float t = 0; t < seconds; t += kRestartFrame * game.scene.time().timeScale()) {
       if (done()) return true;
-      game.Tick(1, kFrame);
+      game.Tick(1, kRestartFrame);
     }
     return done();
   }
   void PressR() {
     game.scene.Module<engine::Input>().PressKey('R');
-    game.Tick(1, kFrame);
+    game.Tick(1, kRestartFrame);
   }
   void TapRestartButton() {
     engine::GameObject* debug = game.scene.Find("UIDebug");
@@ -70,7 +70,7 @@ struct SceneGame {
     auto& input = game.scene.Module<engine::Input>();
     input.Queue(0, {90, engine::TouchPhase::Began, middle});
     input.Queue(1, {90, engine::TouchPhase::Ended, middle});
-    game.Tick(2, kFrame);
+    game.Tick(2, kRestartFrame);
   }
 
   TestGame game;
@@ -115,7 +115,7 @@ TEST(UIDebug, ARestartAtAnyMomentLeavesOneFreshStage) {
       {"in the win's wait", true,
        [](SceneGame& s) {
          s.game.dispatcher().Dispatch(EGlobal::Win);
-         s.game.Tick(30, kFrame);
+         s.game.Tick(30, kRestartFrame);
          return true;
        }},
       {"under the lose pop-up", false,
@@ -136,7 +136,7 @@ TEST(UIDebug, ARestartAtAnyMomentLeavesOneFreshStage) {
       s.TapRestartButton();
     }
     EXPECT_EQ(s.game.Dispatched("EGlobal.StageLoad"), loads + 1);
-    s.game.Tick(1, kFrame);
+    s.game.Tick(1, kRestartFrame);
     EXPECT_EQ(s.Count("World"), 1);
     EXPECT_EQ(s.Count("UIHUD"), 1);
     EXPECT_EQ(s.Count("UIWinPopUp") + s.Count("UILosePopUp"), 0);
@@ -145,7 +145,7 @@ TEST(UIDebug, ARestartAtAnyMomentLeavesOneFreshStage) {
     EXPECT_EQ(s.game.scene.time().fixedDeltaTime(), normalStep);
     ASSERT_NE(s.Character(), nullptr);
     EXPECT_EQ(s.Character()->CharacterState(), ECharacterState::Idle);
-    s.game.Tick(180, kFrame);  // past any result wait of the old stage
+    s.game.Tick(180, kRestartFrame);  // past any result wait of the old stage
     EXPECT_EQ(s.Count("UIWinPopUp") + s.Count("UILosePopUp"), 0);
     EXPECT_EQ(s.Count("UIHUD"), 1);
   }

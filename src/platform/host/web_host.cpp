@@ -134,7 +134,7 @@ int RefreshRateFromIntervals(std::vector<double> seconds) {
 
 namespace {
 
-constexpr int kDefaultRefreshRate = 60;         // Hz, until the frame timing says
+constexpr int kRefreshRateBeforeTiming = 60;         // Hz, until the frame timing says
 constexpr int kIntervalsToMeasure = 60;         // frame intervals behind the measured rate
 constexpr float kDpiPerDevicePixelRatio = 160;  // a CSS pixel on a phone is about 1/160 inch
 
@@ -235,7 +235,7 @@ struct WebHost::Page {
   double lastFrameMs = -1;  // animation-frame time of the last tick; -1: the next is one frame
   bool hidden = false;
   bool firstFrameDrawn = false;
-  int refreshRate = kDefaultRefreshRate;
+  int refreshRate = kRefreshRateBeforeTiming;
   std::vector<double> intervals;  // seconds, while the refresh rate is measured
   std::string stateText;          // what lashline_page_state last returned
 

@@ -12,7 +12,7 @@
 namespace engine {
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+constexpr float kSightFrame = 1.0f / 60;
 
 /// A box of `size` at `at`, drawn by a renderer on a child (as course pieces are).
 BoxCollider& AddPiece(Scene& scene, const std::string& name, Vec3 at, Vec3 size,
@@ -109,7 +109,7 @@ struct FadeTest : ::testing::Test {
     shot.rotationDamping = 0;
   }
   void Tick(int frames) {
-    for (int i = 0; i < frames; ++i) scene.Tick(kFrame);
+    for (int i = 0; i < frames; ++i) scene.Tick(kSightFrame);
   }
   Scene scene;
   CameraBrain* brain = nullptr;
@@ -168,12 +168,12 @@ TEST(BlendAround, ShotsOnOppositeSidesHandOverRoundTheTargetAtTheClearance) {
       return shot;
     };
     addShot("Behind", 10, {0, 2, -10});
-    for (int i = 0; i < 90; ++i) scene.Tick(kFrame);
+    for (int i = 0; i < 90; ++i) scene.Tick(kSightFrame);
     addShot("In front", 20, {0, 2, 10});
     float nearest = 1e9f;
     for (int i = 0; i < 61; ++i) {
       runner.SetPosition({0, 0, i * 0.15f});  // it runs on meanwhile
-      scene.Tick(kFrame);
+      scene.Tick(kSightFrame);
       nearest = std::min(nearest, glm::length(eye.transform().position() - runner.position()));
       const Vec3 at = camera.WorldToScreenPoint(runner.position(), 540, 960);
       ASSERT_TRUE(at.z > 0 && at.x >= 0 && at.x <= 540 && at.y >= 0 && at.y <= 960)
