@@ -1,13 +1,16 @@
 // The game's folders point one way: each may include only the folders its row
-// names, read from the #include lines of every source under src/. core/ holds
+// names, read from the #include lines of every source under src/, and no
+// chain of rows leads back to where it started. core/ holds
 // the shared service interfaces and enums, so every folder may use it and it
 // uses none of them; core/main_context_root.cpp, which wires the whole game,
 // is the one file that knows every folder. The engine (platform/) knows no
 // game folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -20,18 +23,19 @@ namespace fs = std::filesystem;
 
 const fs::path kSources = fs::path(LASHLINE_TEST_ASSETS).parent_path() / "src";
 
-// folder -> the folders (besides itself) it may include.
+// folder -> the folders (besides itself) it may include. The rows form one
+// order, lowest first: the character knows only core/; the controls know the
+// character; the level, which assembles the stage, knows both; the services,
+// the HUD and the cameras sit on top.
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"platform", {}},
     {"core", {"platform"}},
+    {"character", {"platform", "core"}},
+    {"input", {"platform", "core", "character"}},
+    {"level", {"platform", "core", "character", "input"}},
     {"services", {"platform", "core", "character", "level"}},
     {"ui", {"platform", "core", "input", "services"}},
     {"cameras", {"platform", "core", "character", "input"}},
-    // Gameplay: the stage, the character and the controls still know each
-    // other's views.
-    {"level", {"platform", "core", "character", "input"}},
-    {"character", {"platform", "core", "level", "input"}},
-    {"input", {"platform", "core", "character", "level"}},
     {"app", {"platform", "core", "level", "character", "input", "cameras", "ui", "services"}},
 };
 
@@ -62,6 +66,47 @@ std::vector<Include> IncludesBetweenFolders() {
     }
   }
   return out;
+}
+
+// A chain of rows that comes back to its first folder ("a -> b -> a"), or
+// empty when the rows form one order.
+std::string CycleIn(const std::map<std::string, std::set<std::string>>& rows) {
+  enum class Mark { Open, Done };
+  std::map<std::string, Mark> marks;
+  std::vector<std::string> path;
+  std::string found;
+  std::function<void(const std::string&)> visit = [&](const std::string& folder) {
+    marks[folder] = Mark::Open;
+    path.push_back(folder);
+    auto row = rows.find(folder);
+    if (row != rows.end()) {
+      for (const std::string& next : row->second) {
+        if (!found.empty()) break;
+        auto mark = marks.find(next);
+        if (mark == marks.end()) {
+          visit(next);
+        } else if (mark->second == Mark::Open) {
+          auto from = std::find(path.begin(), path.end(), next);
+          for (auto it = from; it != path.end(); ++it) found += *it + " -> ";
+          found += next;
+        }
+      }
+    }
+    path.pop_back();
+    marks[folder] = Mark::Done;
+  };
+  for (const auto& [folder, _] : rows) {
+    if (found.empty() && !marks.contains(folder)) visit(folder);
+  }
+  return found;
+}
+
+TEST(Layering, TheRowsFormOneOrder) {
+  EXPECT_EQ(CycleIn(kMayInclude), "");
+  // The check itself finds a cycle, short or long.
+  EXPECT_EQ(CycleIn({{"a", {"b"}}, {"b", {"a"}}}), "a -> b -> a");
+  EXPECT_EQ(CycleIn({{"a", {"b"}}, {"b", {"c"}}, {"c", {"a"}}}), "a -> b -> c -> a");
+  EXPECT_EQ(CycleIn({{"a", {"b", "c"}}, {"b", {"c"}}, {"c", {}}}), "");
 }
 
 TEST(Layering, EveryFolderIncludesOnlyTheFoldersItsRowNames) {
