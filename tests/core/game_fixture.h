@@ -21,15 +21,13 @@
 #include "platform/publisher/publisher.h"
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
+#include "support/repo_assets.h"
 #include "support/scratch_dir.h"
 
 namespace game_test {
 
 /// The repository's assets folder.
-inline std::filesystem::path RepoAssets() {
-  const char* env = std::getenv("LASHLINE_ASSETS");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path("assets");
-}
+using test_support::RepoAssets;
 
 /// A temporary assets folder: starts with the repository's world template,
 /// the cameras, the character's templates and the interface's, takes templates written by the test,

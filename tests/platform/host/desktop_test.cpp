@@ -10,6 +10,7 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
+#include "support/repo_assets.h"
 
 namespace engine {
 namespace {
@@ -141,8 +142,7 @@ TEST(DesktopWindow, OpensDrawsAndRunsTheFramesAskedFor) {
   if (!DesktopHost::DisplayAvailable(&why)) GTEST_SKIP() << why;
   DesktopSettings settings;
   settings.maxFrames = 3;
-  const char* assets = std::getenv("LASHLINE_ASSETS");
-  settings.assetsRoot = assets && *assets ? assets : "assets";
+  settings.assetsRoot = test_support::RepoAssets().string();
   std::string error;
   auto host = DesktopHost::Create(settings, &error);
   ASSERT_NE(host, nullptr) << error;
