@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -48,8 +49,32 @@ struct Include {
   std::string folder;
 };
 
+// The folder a quoted include names ("level" for `#include "level/x.h"`), or
+// empty for any other line. A plain reader: std::regex would cost this one
+// small file as much to compile as a large test.
+std::string IncludedFolder(std::string_view line) {
+  auto skipSpace = [&] {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
+      line.remove_prefix(1);
+  };
+  auto take = [&](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    line.remove_prefix(word.size());
+    return true;
+  };
+  skipSpace();
+  if (!take("#")) return {};
+  skipSpace();
+  if (!take("include")) return {};
+  skipSpace();
+  if (!take("\"")) return {};
+  size_t n = 0;
+  while (n < line.size() && ((line[n] >= 'a' && line[n] <= 'z') || line[n] == '_')) ++n;
+  if (n == 0 || n == line.size() || line[n] != '/') return {};
+  return std::string(line.substr(0, n));
+}
+
 std::vector<Include> IncludesBetweenFolders() {
-  const std::regex quoted(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
   std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(kSources)) {
     const std::string ext = entry.path().extension().string();
@@ -59,9 +84,9 @@ std::vector<Include> IncludesBetweenFolders() {
     int number = 0;
     while (std::getline(in, text)) {
       ++number;
-      std::smatch m;
-      if (std::regex_search(text, m, quoted)) {
-        out.push_back({fs::relative(entry.path(), kSources).generic_string(), number, m[1]});
+      std::string folder = IncludedFolder(text);
+      if (!folder.empty()) {
+        out.push_back({fs::relative(entry.path(), kSources).generic_string(), number, folder});
       }
     }
   }
@@ -99,6 +124,22 @@ std::string CycleIn(const std::map<std::string, std::set<std::string>>& rows) {
     if (found.empty() && !marks.contains(folder)) visit(folder);
   }
   return found;
+}
+
+TEST(Layering, IncludeLinesAreReadByTheirFolder) {
+  const struct {
+    const char* line;
+    const char* folder;
+  } cases[] = {
+      {"#include \"level/level_view.h\"", "level"},
+      {"  #  include  \"core/e_global.h\"", "core"},
+      {"#include \"platform/scene/scene.h\"  // the scene", "platform"},
+      {"#include <vector>", ""},
+      {"#include \"local.h\"", ""},
+      {"// #include \"level/level_view.h\"", ""},
+      {"#pragma once", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IncludedFolder(c.line), c.folder) << c.line;
 }
 
 TEST(Layering, TheRowsFormOneOrder) {
