@@ -18,12 +18,12 @@
 // with the slide camera). All listeners go in OnRemove.
 #pragma once
 
-#include "core/base_view.h"
+#include "core/player_mark_view.h"
 #include "platform/scene/scene.h"
 
 class CharacterView;
 
-class PlayerControllerView : public BaseView {
+class PlayerControllerView : public PlayerMarkView {
  public:
   /// The character on the same object, looked up at registration.
   engine::Ref<CharacterView> characterView;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/lashline.h"
+#include "support/repo_assets.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -62,8 +63,7 @@ TEST_F(ViewCheckRun, AShotBehindAWallFailsTheCheckAndNamesTheWall) {
   // The game's assets with a wall between the start shot and the figure, and
   // without the camera's fade, which would otherwise clear the wall away.
   const fs::path assets = dir / "assets";
-  const char* gameAssets = std::getenv("LASHLINE_ASSETS");
-  fs::copy(gameAssets && *gameAssets ? gameAssets : "assets", assets, fs::copy_options::recursive);
+  fs::copy(test_support::RepoAssets(), assets, fs::copy_options::recursive);
   const fs::path camera = assets / "Prefabs/Camera/MainCamera.json";
   std::string cameraText = Read(camera);
   const size_t fade = cameraText.find("{ \"type\": \"OccluderFade\"");

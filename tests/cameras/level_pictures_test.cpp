@@ -20,6 +20,7 @@
 #include "platform/resources/resources.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "support/repo_assets.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -27,8 +28,7 @@ namespace {
 constexpr int kWidth = 270, kHeight = 480;  // pixels: a phone's shape, small enough to be quick
 
 std::string Assets() {
-  const char* root = std::getenv("LASHLINE_ASSETS");
-  return root && *root ? root : "assets";
+  return test_support::RepoAssets().string();
 }
 
 struct Gl {

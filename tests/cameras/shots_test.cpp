@@ -13,12 +13,12 @@
 #include "cameras/virtual_cameras_view.h"
 #include "character/character_view.h"
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "core/model_dictionary.h"
 #include "input/player_controller_view.h"
 #include "platform/cameras/cameras.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "support/game_fixture.h"
 
 namespace {
 

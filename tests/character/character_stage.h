@@ -13,10 +13,10 @@
 #include "character/character_view.h"
 #include "character/move_component.h"
 #include "character/rope/cord_rope_view.h"
-#include "core/game_fixture.h"
 #include "platform/animation/animation.h"
 #include "platform/physics/physics.h"
 #include "platform/rope/rope.h"
+#include "support/game_fixture.h"
 
 namespace character_test {
 

@@ -2,8 +2,8 @@
 
 #include "core/coroutine_service.h"
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "core/icoroutine_service.h"
+#include "support/game_fixture.h"
 
 namespace {
 

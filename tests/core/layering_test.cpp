@@ -1,17 +1,21 @@
 // The game's folders point one way: each may include only the folders its row
-// names, read from the #include lines of every source under src/. core/ holds
+// names, read from the #include lines of every source under src/, and no
+// chain of rows leads back to where it started. core/ holds
 // the shared service interfaces and enums, so every folder may use it and it
 // uses none of them; core/main_context_root.cpp, which wires the whole game,
 // is the one file that knows every folder. The engine (platform/) knows no
 // game folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -20,18 +24,19 @@ namespace fs = std::filesystem;
 
 const fs::path kSources = fs::path(LASHLINE_TEST_ASSETS).parent_path() / "src";
 
-// folder -> the folders (besides itself) it may include.
+// folder -> the folders (besides itself) it may include. The rows form one
+// order, lowest first: the character knows only core/; the controls know the
+// character; the level, which assembles the stage, knows both; the services,
+// the HUD and the cameras sit on top.
 const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"platform", {}},
     {"core", {"platform"}},
+    {"character", {"platform", "core"}},
+    {"input", {"platform", "core", "character"}},
+    {"level", {"platform", "core", "character", "input"}},
     {"services", {"platform", "core", "character", "level"}},
     {"ui", {"platform", "core", "input", "services"}},
     {"cameras", {"platform", "core", "character", "input"}},
-    // Gameplay: the stage, the character and the controls still know each
-    // other's views.
-    {"level", {"platform", "core", "character", "input"}},
-    {"character", {"platform", "core", "level", "input"}},
-    {"input", {"platform", "core", "character", "level"}},
     {"app", {"platform", "core", "level", "character", "input", "cameras", "ui", "services"}},
 };
 
@@ -44,8 +49,32 @@ struct Include {
   std::string folder;
 };
 
+// The folder a quoted include names ("level" for `#include "level/x.h"`), or
+// empty for any other line. A plain reader: std::regex would cost this one
+// small file as much to compile as a large test.
+std::string IncludedFolder(std::string_view line) {
+  auto skipSpace = [&] {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
+      line.remove_prefix(1);
+  };
+  auto take = [&](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    line.remove_prefix(word.size());
+    return true;
+  };
+  skipSpace();
+  if (!take("#")) return {};
+  skipSpace();
+  if (!take("include")) return {};
+  skipSpace();
+  if (!take("\"")) return {};
+  size_t n = 0;
+  while (n < line.size() && ((line[n] >= 'a' && line[n] <= 'z') || line[n] == '_')) ++n;
+  if (n == 0 || n == line.size() || line[n] != '/') return {};
+  return std::string(line.substr(0, n));
+}
+
 std::vector<Include> IncludesBetweenFolders() {
-  const std::regex quoted(R"re(^\s*#\s*include\s*"([a-z_]+)/)re");
   std::vector<Include> out;
   for (const auto& entry : fs::recursive_directory_iterator(kSources)) {
     const std::string ext = entry.path().extension().string();
@@ -55,13 +84,70 @@ std::vector<Include> IncludesBetweenFolders() {
     int number = 0;
     while (std::getline(in, text)) {
       ++number;
-      std::smatch m;
-      if (std::regex_search(text, m, quoted)) {
-        out.push_back({fs::relative(entry.path(), kSources).generic_string(), number, m[1]});
+      std::string folder = IncludedFolder(text);
+      if (!folder.empty()) {
+        out.push_back({fs::relative(entry.path(), kSources).generic_string(), number, folder});
       }
     }
   }
   return out;
+}
+
+// A chain of rows that comes back to its first folder ("a -> b -> a"), or
+// empty when the rows form one order.
+std::string CycleIn(const std::map<std::string, std::set<std::string>>& rows) {
+  enum class Mark { Open, Done };
+  std::map<std::string, Mark> marks;
+  std::vector<std::string> path;
+  std::string found;
+  std::function<void(const std::string&)> visit = [&](const std::string& folder) {
+    marks[folder] = Mark::Open;
+    path.push_back(folder);
+    auto row = rows.find(folder);
+    if (row != rows.end()) {
+      for (const std::string& next : row->second) {
+        if (!found.empty()) break;
+        auto mark = marks.find(next);
+        if (mark == marks.end()) {
+          visit(next);
+        } else if (mark->second == Mark::Open) {
+          auto from = std::find(path.begin(), path.end(), next);
+          for (auto it = from; it != path.end(); ++it) found += *it + " -> ";
+          found += next;
+        }
+      }
+    }
+    path.pop_back();
+    marks[folder] = Mark::Done;
+  };
+  for (const auto& [folder, _] : rows) {
+    if (found.empty() && !marks.contains(folder)) visit(folder);
+  }
+  return found;
+}
+
+TEST(Layering, IncludeLinesAreReadByTheirFolder) {
+  const struct {
+    const char* line;
+    const char* folder;
+  } cases[] = {
+      {"#include \"level/level_view.h\"", "level"},
+      {"  #  include  \"core/e_global.h\"", "core"},
+      {"#include \"platform/scene/scene.h\"  // the scene", "platform"},
+      {"#include <vector>", ""},
+      {"#include \"local.h\"", ""},
+      {"// #include \"level/level_view.h\"", ""},
+      {"#pragma once", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IncludedFolder(c.line), c.folder) << c.line;
+}
+
+TEST(Layering, TheRowsFormOneOrder) {
+  EXPECT_EQ(CycleIn(kMayInclude), "");
+  // The check itself finds a cycle, short or long.
+  EXPECT_EQ(CycleIn({{"a", {"b"}}, {"b", {"a"}}}), "a -> b -> a");
+  EXPECT_EQ(CycleIn({{"a", {"b"}}, {"b", {"c"}}, {"c", {"a"}}}), "a -> b -> c -> a");
+  EXPECT_EQ(CycleIn({{"a", {"b", "c"}}, {"b", {"c"}}, {"c", {}}}), "");
 }
 
 TEST(Layering, EveryFolderIncludesOnlyTheFoldersItsRowNames) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "core/prefab_load_model.h"
 #include "level/level_mediator.h"
 #include "level/level_view.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -101,7 +101,8 @@ TEST_F(PrefabTest, ARemovalAndANewLoadInOneFrameLeaveOneStage) {
   engine::Ref<engine::GameObject> oldWorld(game.scene.Find("World"));
   engine::Ref<engine::GameObject> oldLevel(game.scene.Find("Level_1F"));
   game.Tick();  // the stage's components are under way
-  const size_t loseListeners = dispatcher().listenerCount(EGlobal::Lose);  // the stage's and others'
+  const size_t loseListeners =
+      dispatcher().listenerCount(EGlobal::Lose);  // the stage's and others'
   dispatcher().Dispatch(EGlobal::WorldDestroy);
   dispatcher().Dispatch(EGlobal::StageLoad);
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "core/e_global.h"
-#include "core/game_fixture.h"
+#include "core/main_context_view.h"
+#include "core/model_dictionary.h"
 #include "level/level_mediator.h"
 #include "level/level_view.h"
 #include "level/world_mediator.h"
 #include "level/world_view.h"
 #include "platform/input/input.h"
+#include "platform/resources/resources.h"
+#include "platform/settings/settings.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "character/character_view.h"
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "input/player_controller_view.h"
 #include "level/level_view.h"
 #include "platform/animation/animation.h"
@@ -20,6 +19,7 @@
 #include "platform/render/render.h"
 #include "platform/resources/resources.h"
 #include "platform/rope/rope.h"
+#include "support/game_fixture.h"
 
 namespace input_test {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "input/player_controller_view.h"
 #include "level/checkpoint_trigger_view.h"
 #include "level/level_view.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "level/level_current_get_command.h"
 #include "level/level_cycle_get_command.h"
 #include "level/level_load_command.h"
 #include "level/level_view.h"
+#include "support/game_fixture.h"
 
 namespace {
 

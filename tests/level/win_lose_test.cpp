@@ -14,6 +14,7 @@
 #include "platform/haptics/haptics.h"
 #include "platform/particles/particles.h"
 #include "platform/publisher/publisher.h"
+#include "platform/settings/settings.h"
 
 namespace {
 

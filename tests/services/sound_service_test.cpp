@@ -13,10 +13,11 @@
 
 #include "app/stage_runner.h"
 #include "app/swipe_bot.h"
-#include "core/game_fixture.h"
 #include "platform/animation/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/settings/settings.h"
+#include "support/game_fixture.h"
 #include "ui/ui_sound_toggle.h"
 
 namespace {

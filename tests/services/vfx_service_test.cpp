@@ -9,11 +9,11 @@
 
 #include "character/character_stage.h"
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "platform/particles/particles.h"
 #include "platform/resources/resources.h"
 #include "platform/tween/tween.h"
 #include "services/vfx_init_command.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -1,16 +1,12 @@
-// Every test program finds the repository's assets wherever it is started:
-// before any test runs, $LASHLINE_ASSETS is set to the assets folder of the
-// source tree the program was built from, unless it is set already (ctest
-// sets it; a test may point it elsewhere). Everything that reads the
-// variable (the engine's resources, the fixtures) then agrees.
+#include "support/repo_assets.h"
+
 #include <cstdlib>
 
-namespace {
+namespace test_support {
 
-const bool kAssetsKnown = [] {
+std::filesystem::path RepoAssets() {
   const char* set = std::getenv("LASHLINE_ASSETS");
-  if (!set || !*set) setenv("LASHLINE_ASSETS", LASHLINE_TEST_ASSETS, 1);
-  return true;
-}();
+  return set && *set ? std::filesystem::path(set) : std::filesystem::path(LASHLINE_TEST_ASSETS);
+}
 
-}  // namespace
+}  // namespace test_support

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "core/e_global.h"
-#include "core/game_fixture.h"
 #include "core/ihaptics_service.h"
 #include "platform/haptics/haptics.h"
 #include "platform/input/input.h"
+#include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
+#include "support/game_fixture.h"
 #include "ui/ui_hud_view.h"
 #include "ui/ui_lose_pop_up_view.h"
 #include "ui/ui_win_pop_up_show_command.h"

@@ -13,10 +13,11 @@
 
 #include "core/e_global.h"
 #include "core/e_input.h"
-#include "core/game_fixture.h"
 #include "platform/physics/physics.h"
+#include "platform/settings/settings.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
+#include "support/game_fixture.h"
 #include "ui/tutorial_component.h"
 #include "ui/tutorial_service.h"
 #include "ui/tutorial_set_input_trigger.h"

@@ -8,9 +8,10 @@
 
 #include "character/character_view.h"
 #include "core/e_global.h"
-#include "core/game_fixture.h"
+#include "core/main_context_view.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
+#include "support/game_fixture.h"
 #include "ui/ui_debug.h"
 
 namespace {

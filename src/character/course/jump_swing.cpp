@@ -19,7 +19,7 @@
 
 #include "character/move_component.h"
 #include "core/e_global.h"
-#include "input/player_controller_view.h"
+#include "core/player_mark_view.h"
 #include "platform/tween/tween.h"
 
 namespace jump_swing {
@@ -44,7 +44,7 @@ std::optional<SwingRider> Board(engine::Component& volume, const engine::Collide
 
   SwingRider rider;
   rider.character = character;
-  rider.hadController = other.gameObject().GetComponent<PlayerControllerView>() != nullptr;
+  rider.hadController = other.gameObject().GetComponent<PlayerMarkView>() != nullptr;
   rider.animSpeed = character->AnimSpeed();
   if (engine::Rigidbody* body = character->RB()) body->SetKinematic(true);
   rider.formerParent = character->transform().parent();

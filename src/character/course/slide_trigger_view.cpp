@@ -2,7 +2,7 @@
 
 #include "character/character_view.h"
 #include "core/e_global.h"
-#include "input/player_controller_view.h"
+#include "core/player_mark_view.h"
 
 void SlideTriggerView::OnRegister() {
   if (dispatcher)
@@ -21,7 +21,7 @@ void SlideTriggerView::OnPlayerSlide() {
 void SlideTriggerView::OnTriggerEnter(engine::Collider& other) {
   CharacterView* character = other.gameObject().GetComponent<CharacterView>();
   if (!character) return;
-  playerController = other.gameObject().GetComponent<PlayerControllerView>();
+  playerController = other.gameObject().GetComponent<PlayerMarkView>();
   if (character->CharacterState() != ECharacterState::Slide) return;
   OnPlayerSlide();
   character->SetCantStand();

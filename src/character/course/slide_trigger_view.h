@@ -5,7 +5,7 @@
 // (SlideCameraEnable, also when EGlobal::PlayerSlide arrives) and off when it
 // slides out (SecondaryCamerasDisable).
 //
-// State: `playerController`, the controller of the character last seen
+// State: `playerController`, the player's mark on the character last seen
 // entering (none for a body without one), cleared when a sliding character
 // leaves. Leaving while not sliding changes nothing but canStand.
 #pragma once
@@ -14,12 +14,12 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/scene.h"
 
-class PlayerControllerView;
+class PlayerMarkView;
 
 class SlideTriggerView : public BaseView {
  public:
   /// The controller of the character last seen entering, or none.
-  engine::Ref<PlayerControllerView> playerController;
+  engine::Ref<PlayerMarkView> playerController;
 
   /// Listens to EGlobal::PlayerSlide.
   void OnRegister() override;

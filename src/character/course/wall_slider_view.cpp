@@ -2,7 +2,7 @@
 
 #include "character/character_view.h"
 #include "core/e_global.h"
-#include "input/player_controller_view.h"
+#include "core/player_mark_view.h"
 
 void WallSliderView::OnCollisionEnter(const engine::Collision& collision) {
   if (!collision.gameObject) return;
@@ -10,6 +10,6 @@ void WallSliderView::OnCollisionEnter(const engine::Collision& collision) {
   // One result per stage: a dead or dancing body sliding on into a wall changes nothing.
   if (!character || character->HasFinished()) return;
   character->WallDeath();
-  if (collision.gameObject->GetComponent<PlayerControllerView>() && dispatcher)
+  if (collision.gameObject->GetComponent<PlayerMarkView>() && dispatcher)
     dispatcher->Dispatch(EGlobal::Lose);
 }

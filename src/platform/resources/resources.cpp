@@ -12,7 +12,6 @@
 // is a cycle. Successful loads are cached by path (assets by type and path);
 // failures are not, so they are reported every time, as a fresh load would.
 #include <algorithm>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/resources/template_data.h"
@@ -87,8 +86,6 @@ std::string MissingHint(const std::string& path) {
 Resources::Resources(Scene& scene) : scene_(scene) {
   // Created first, so the registry outlives the templates cached here.
   scene_.Module<TypeRegistry>();
-  const char* env = std::getenv("LASHLINE_ASSETS");
-  root_ = env && *env ? std::filesystem::path(env) : std::filesystem::path("assets");
 }
 
 Resources::~Resources() = default;

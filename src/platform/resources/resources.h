@@ -170,8 +170,8 @@ class Resources {
   using AssetLoader = std::function<std::shared_ptr<const void>(
       const Json& document, ReadContext& ctx, const SourcePlace& at)>;
 
-  /// The root is $LASHLINE_ASSETS when set, else "assets" (relative to the
-  /// working directory).
+  /// The root is "assets" (relative to the working directory) until SetRoot:
+  /// the application passes in the folder it was told to use.
   explicit Resources(Scene& scene);
   ~Resources();
   Resources(const Resources&) = delete;

@@ -14,7 +14,6 @@
 #include "character/course/course_types.h"
 #include "character/move_component.h"
 #include "character/rope/cord_rope_view.h"
-#include "core/game_fixture.h"
 #include "input/player_controller_view.h"
 #include "level/level_view.h"
 #include "level/result_types.h"
@@ -24,6 +23,7 @@
 #include "platform/render/render.h"
 #include "platform/resources/resources.h"
 #include "platform/rope/rope.h"
+#include "support/game_fixture.h"
 
 namespace course_test {
 

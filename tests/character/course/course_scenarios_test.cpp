@@ -9,6 +9,7 @@
 #include "character/course/course_run.h"
 #include "character/move_component.h"
 #include "level/treasure_view.h"
+#include "platform/settings/settings.h"
 #include "platform/tween/tween.h"
 
 namespace {

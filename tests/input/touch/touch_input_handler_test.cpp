@@ -8,6 +8,7 @@
 #include "input/touch/touch_rig.h"
 #include "input/touch/touch_types.h"
 #include "platform/resources/resources.h"
+#include "support/repo_assets.h"
 #include "support/scratch_dir.h"
 
 namespace touch_test {
@@ -225,6 +226,7 @@ TEST_F(HandlerTest, BaseTouchInputListensWhileEnabled) {
 
 TEST_F(HandlerTest, ShippedTemplateAndSettingsPlayAScriptedSwipe) {
   auto& resources = scene.Module<engine::Resources>();
+  resources.SetRoot(test_support::RepoAssets());
   engine::GameObject* object = resources.Instantiate("Prefabs/[TouchInput]", nullptr);
   ASSERT_NE(object, nullptr) << (log.lines().empty() ? "" : log.lines().back().text);
   EXPECT_EQ(object->name(), "[TouchInput]");

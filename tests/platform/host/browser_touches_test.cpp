@@ -8,6 +8,7 @@
 
 #include "platform/host/host.h"
 #include "platform/input/input.h"
+#include "support/finger_lookup.h"
 
 namespace engine {
 namespace {
@@ -21,21 +22,10 @@ struct BrowserTouchesTest : ::testing::Test {
   std::vector<std::string> Frame(const std::vector<int32_t>& fingers) {
     scene.Tick(1.0f / 60);
     std::vector<std::string> out;
-    for (int32_t finger : fingers) {
-      std::string phase = "-";
-      for (const Touch& t : input.touches()) {
-        if (t.fingerId == finger) phase = std::string(TouchPhaseName(t.phase));
-      }
-      out.push_back(phase);
-    }
+    for (int32_t finger : fingers) out.push_back(test_support::PhaseOf(input, finger));
     return out;
   }
-  Vec2 PositionOf(int32_t finger) const {
-    for (const Touch& t : input.touches()) {
-      if (t.fingerId == finger) return t.position;
-    }
-    return Vec2(-1);
-  }
+  Vec2 PositionOf(int32_t finger) const { return test_support::PositionOf(input, finger); }
   Scene scene;
   LogCapture log{scene.log()};
   Input& input = scene.Module<Input>();

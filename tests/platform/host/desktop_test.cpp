@@ -10,6 +10,8 @@
 #include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
+#include "support/finger_lookup.h"
+#include "support/repo_assets.h"
 
 namespace engine {
 namespace {
@@ -24,20 +26,11 @@ struct TouchesTest : ::testing::Test {
     std::vector<std::string> out;
     for (int i = 0; i < frames; ++i) {
       scene.Tick(1.0f / 60);
-      std::string phase = "-";
-      for (const Touch& t : input.touches()) {
-        if (t.fingerId == finger) phase = std::string(TouchPhaseName(t.phase));
-      }
-      out.push_back(phase);
+      out.push_back(test_support::PhaseOf(input, finger));
     }
     return out;
   }
-  Vec2 PositionOf(int32_t finger) const {
-    for (const Touch& t : input.touches()) {
-      if (t.fingerId == finger) return t.position;
-    }
-    return Vec2(-1);
-  }
+  Vec2 PositionOf(int32_t finger) const { return test_support::PositionOf(input, finger); }
   Scene scene;
   LogCapture log{scene.log()};
   Input& input = scene.Module<Input>();
@@ -141,8 +134,7 @@ TEST(DesktopWindow, OpensDrawsAndRunsTheFramesAskedFor) {
   if (!DesktopHost::DisplayAvailable(&why)) GTEST_SKIP() << why;
   DesktopSettings settings;
   settings.maxFrames = 3;
-  const char* assets = std::getenv("LASHLINE_ASSETS");
-  settings.assetsRoot = assets && *assets ? assets : "assets";
+  settings.assetsRoot = test_support::RepoAssets().string();
   std::string error;
   auto host = DesktopHost::Create(settings, &error);
   ASSERT_NE(host, nullptr) << error;

@@ -6,6 +6,7 @@
 
 #include "platform/host/host.h"
 #include "platform/render/render.h"
+#include "support/repo_assets.h"
 #include "support/scratch_dir.h"
 
 #if defined(__GNUC__)
@@ -27,8 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Assets() {
-  const char* root = std::getenv("LASHLINE_ASSETS");
-  return root && *root ? root : "assets";
+  return test_support::RepoAssets().string();
 }
 
 struct Png {

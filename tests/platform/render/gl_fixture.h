@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/render/render.h"
+#include "support/repo_assets.h"
 
 namespace engine::testing {
 
@@ -17,8 +18,7 @@ inline constexpr int kWidth = 270;   // pixels
 inline constexpr int kHeight = 480;  // pixels
 
 inline std::string AssetsRoot() {
-  const char* root = std::getenv("LASHLINE_ASSETS");
-  return root && *root ? root : "assets";
+  return test_support::RepoAssets().string();
 }
 
 struct Gl {

@@ -1,4 +1,5 @@
 #include "platform/ui/ui.h"
+#include "support/repo_assets.h"
 
 #include <gtest/gtest.h>
 
@@ -461,8 +462,7 @@ TEST_F(UiTest, TheInterfaceIsGoneFromTheOverlayWithItsLastCanvas) {
 
 struct FontFixture : UiTest {
   static std::shared_ptr<const Font> LoadFont() {
-    const char* env = std::getenv("LASHLINE_ASSETS");
-    const std::string root = env && *env ? env : "assets";
+    const std::string root = test_support::RepoAssets().string();
     std::string error;
     std::shared_ptr<const Font> font = Font::Load(root + "/Fonts/DejaVuSans-Bold.ttf", error);
     EXPECT_TRUE(font) << error;

@@ -1,4 +1,4 @@
-#include "input/controller_player_set_command.h"
+#include "level/controller_player_set_command.h"
 
 #include "character/character_view.h"
 #include "core/model_dictionary.h"

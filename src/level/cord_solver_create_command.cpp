@@ -1,4 +1,4 @@
-#include "character/rope/cord_solver_create_command.h"
+#include "level/cord_solver_create_command.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "character/character_load_command.h"
+#include "level/character_load_command.h"
 
 #include <stdexcept>
 #include <string>
