@@ -134,7 +134,7 @@ int RefreshRateFromIntervals(std::vector<double> seconds) {
 
 namespace {
 
-constexpr int kRefreshRateBeforeTiming = 60;         // Hz, until the frame timing says
+constexpr int kRefreshRateBeforeTiming = 60;    // Hz, until the frame timing says
 constexpr int kIntervalsToMeasure = 60;         // frame intervals behind the measured rate
 constexpr float kDpiPerDevicePixelRatio = 160;  // a CSS pixel on a phone is about 1/160 inch
 
