@@ -143,8 +143,11 @@ describe('playing Level_1F with real touches', () => {
         if (line.key === 'EGlobal.UIWinPopUpShow') return true;
       }
       // After the tutorial the last anchor comes without a hint: a player
-      // whips at it when it is near, about 0.8 s of game time later.
-      if (freePlayFrom !== null && (await state(page)).time > freePlayFrom + 0.8) {
+      // whips at it when it is near. A throw from 0.45 s to 1.28 s of game
+      // time after the hand-back reaches it; the finger starts at 0.55 s,
+      // so that on a slow page, where the swipe is seen two or three frames
+      // of a tenth of a second later, it still lands inside.
+      if (freePlayFrom !== null && (await state(page)).time > freePlayFrom + 0.55) {
         freePlayFrom = null;
         await finger.swipe('up');
         swiped.push('up');
@@ -217,10 +220,11 @@ test('a page hidden for 5 s resumes where it was', async () => {
     const now = await state(page);
     return now.frame >= hidden.frame + 3 && now;
   });
-  // A few frames' worth, not the five seconds away.
-  assert.ok(back.unscaledTime - hidden.unscaledTime < 0.5,
+  // A few frames' worth, not the five seconds away (a frame of software
+  // WebGL on a small machine can take a third of a second).
+  assert.ok(back.unscaledTime - hidden.unscaledTime < 2,
             `real time went on by ${back.unscaledTime - hidden.unscaledTime} s`);
-  assert.ok(back.time - hidden.time < 0.5, `game time went on by ${back.time - hidden.time} s`);
+  assert.ok(back.time - hidden.time < 2, `game time went on by ${back.time - hidden.time} s`);
   await page.context().close();
 });
 

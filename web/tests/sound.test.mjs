@@ -16,7 +16,10 @@ after(async () => {
   server?.stop();
 });
 
-const phone = { width: 360, height: 640, scale: 3, phone: true };
+// One device pixel per CSS pixel: sound needs no resolution, and software
+// WebGL on a small machine draws 1080 x 1920 at a frame or two a second,
+// slower than any swipe can be told apart from a drag.
+const phone = { width: 360, height: 640, scale: 1, phone: true };
 // Browsers start a page's AudioContext suspended and do not run it until
 // the user has touched, clicked or typed on the page. Headless Chromium does
 // not apply that rule to Web Audio (whatever its --autoplay-policy), so the
