@@ -26,14 +26,6 @@
 #include "ui/ui_win_pop_up_hide_command.h"
 #include "ui/ui_win_pop_up_view.h"
 
-namespace {
-
-bool Is(const engine::ioc::EventRecord& record, EGlobal key) {
-  return record.key() == engine::ioc::EventKey(key);
-}
-
-}  // namespace
-
 StageRunner::StageRunner(engine::Scene& scene, Settings settings)
     : scene_(scene), settings_(settings) {
   observerId_ = scene.Module<engine::ioc::DispatchObservers>().Add(
@@ -77,7 +69,7 @@ std::string StageRunner::Describe(const StageResult& result) {
 
 void StageRunner::Observe(const engine::ioc::EventRecord& record) {
   if (finished_) return;
-  if (Is(record, EGlobal::PrefabLoad)) {
+  if (record.key() == EGlobal::PrefabLoad) {
     const auto* model = std::any_cast<PrefabLoadModel>(&record.payload());
     constexpr std::string_view levelPath = LevelLoadCommand::LEVELPATH;
     if (!model || model->Path().rfind(levelPath, 0) != 0) return;
@@ -87,12 +79,13 @@ void StageRunner::Observe(const engine::ioc::EventRecord& record) {
     current_.number = (settings ? settings->GetInt(LevelCurrentGetCommand::LEVELKEY, 0) : 0) + 1;
     RestartClock();
     phase_ = Phase::Playing;
-  } else if (phase_ == Phase::Playing && (Is(record, EGlobal::Win) || Is(record, EGlobal::Lose))) {
-    End(Is(record, EGlobal::Win) ? Outcome::Won : Outcome::Lost);
-  } else if (phase_ == Phase::WaitingForPopUp &&
-             (Is(record, EGlobal::UIWinPopUpShow) || Is(record, EGlobal::UILosePopUpShow))) {
-    popUpKey_ =
-        Is(record, EGlobal::UIWinPopUpShow) ? EGlobal::UIWinPopUpShow : EGlobal::UILosePopUpShow;
+  } else if (phase_ == Phase::Playing &&
+             (record.key() == EGlobal::Win || record.key() == EGlobal::Lose)) {
+    End(record.key() == EGlobal::Win ? Outcome::Won : Outcome::Lost);
+  } else if (phase_ == Phase::WaitingForPopUp && (record.key() == EGlobal::UIWinPopUpShow ||
+                                                  record.key() == EGlobal::UILosePopUpShow)) {
+    popUpKey_ = record.key() == EGlobal::UIWinPopUpShow ? EGlobal::UIWinPopUpShow
+                                                        : EGlobal::UILosePopUpShow;
     taps_ = 0;
     tapDoneAtPoll_ = 0;
     phase_ = Phase::PressPopUp;

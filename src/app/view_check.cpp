@@ -26,10 +26,6 @@
 
 namespace {
 
-bool IsKey(const engine::ioc::EventRecord& record, EGlobal key) {
-  return record.key() == engine::ioc::EventKey(key);
-}
-
 constexpr float kChestAboveSpine = 0.7f;  // units, in the spine's frame
 constexpr float kChestAboveFeet = 2.4f;   // units, when there is no spine
 
@@ -133,7 +129,7 @@ void ViewCheck::CloseAll() {
 }
 
 void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
-  if (IsKey(record, EGlobal::PrefabLoad)) {
+  if (record.key() == EGlobal::PrefabLoad) {
     const auto* model = std::any_cast<PrefabLoadModel>(&record.payload());
     constexpr std::string_view levelPath = LevelLoadCommand::LEVELPATH;
     if (!model || model->Path().rfind(levelPath, 0) != 0) return;
@@ -148,7 +144,7 @@ void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
   }
   if (!watching_) return;
   const double now = scene_.time().time();
-  if (IsKey(record, EGlobal::SecondaryCamerasDisable)) {
+  if (record.key() == EGlobal::SecondaryCamerasDisable) {
     if (watches_[static_cast<int>(Moment::Start)].open &&
         !watches_[static_cast<int>(Moment::Start)].closesAt) {
       watches_[static_cast<int>(Moment::Start)] = Watch();
@@ -159,17 +155,17 @@ void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
       sliding_ = false;
       Open(Moment::SlideExit, now + settings_.tailSeconds);
     }
-  } else if (IsKey(record, EGlobal::JumpForwardCameraEnable)) {
+  } else if (record.key() == EGlobal::JumpForwardCameraEnable) {
     Open(Moment::ForwardSwing, std::nullopt);
-  } else if (IsKey(record, EGlobal::JumpLeftCameraEnable)) {
+  } else if (record.key() == EGlobal::JumpLeftCameraEnable) {
     Open(Moment::LeftSwing, std::nullopt);
-  } else if (IsKey(record, EGlobal::JumpRightCameraEnable)) {
+  } else if (record.key() == EGlobal::JumpRightCameraEnable) {
     Open(Moment::RightSwing, std::nullopt);
-  } else if (IsKey(record, EGlobal::SlideCameraEnable)) {
+  } else if (record.key() == EGlobal::SlideCameraEnable) {
     sliding_ = true;
-  } else if (IsKey(record, EGlobal::FinishCameraEnable)) {
+  } else if (record.key() == EGlobal::FinishCameraEnable) {
     Open(Moment::Finish, std::nullopt);
-  } else if (IsKey(record, EGlobal::UIWinPopUpShow) || IsKey(record, EGlobal::Lose)) {
+  } else if (record.key() == EGlobal::UIWinPopUpShow || record.key() == EGlobal::Lose) {
     CloseAll();
   }
 }

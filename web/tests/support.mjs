@@ -45,7 +45,8 @@ export function serve() {
 
 /** Launches Chromium (Playwright gives it a new empty profile); resolves to the browser. */
 export async function launch() {
-  const args = [...(process.env.LASHLINE_CHROMIUM_FLAGS ? process.env.LASHLINE_CHROMIUM_FLAGS.split(' ') : []), '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  const extra = (process.env.LASHLINE_CHROMIUM_FLAGS || '').split(' ').filter(Boolean);
+  const args = [...extra, '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--use-angle=swiftshader',
                 '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');

@@ -85,15 +85,10 @@ struct Fixture {
   fs::path root;
 };
 
-void BM_Instantiate100Objects(benchmark::State& state) {
-  Fixture f;
-  auto course = f.resources.LoadTemplate("Prefabs/Bench/Course");
-  if (!course || course->objectCount() != 100) {
-    state.SkipWithError("the course template did not load");
-    return;
-  }
+// Times building `plan` into the scene; taking the copy down again is not timed.
+void InstantiateEachIteration(benchmark::State& state, Fixture& f, const Template& plan) {
   for (auto _ : state) {
-    GameObject* instance = f.resources.Instantiate(*course, nullptr);
+    GameObject* instance = f.resources.Instantiate(plan, nullptr);
     benchmark::DoNotOptimize(instance);
     state.PauseTiming();
     if (!instance) {
@@ -104,6 +99,16 @@ void BM_Instantiate100Objects(benchmark::State& state) {
     f.scene.FlushDestroyed();
     state.ResumeTiming();
   }
+}
+
+void BM_Instantiate100Objects(benchmark::State& state) {
+  Fixture f;
+  auto course = f.resources.LoadTemplate("Prefabs/Bench/Course");
+  if (!course || course->objectCount() != 100) {
+    state.SkipWithError("the course template did not load");
+    return;
+  }
+  InstantiateEachIteration(state, f, *course);
   state.counters["objects"] = static_cast<double>(course->objectCount());
 }
 BENCHMARK(BM_Instantiate100Objects);
@@ -143,18 +148,7 @@ void BM_InstantiateWideLevel(benchmark::State& state) {
     state.SkipWithError("the wide template did not load");
     return;
   }
-  for (auto _ : state) {
-    GameObject* instance = f.resources.Instantiate(*wide, nullptr);
-    benchmark::DoNotOptimize(instance);
-    state.PauseTiming();
-    if (!instance) {
-      state.SkipWithError("instantiation failed");
-      break;
-    }
-    f.scene.Destroy(*instance);
-    f.scene.FlushDestroyed();
-    state.ResumeTiming();
-  }
+  InstantiateEachIteration(state, f, *wide);
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_InstantiateWideLevel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
