@@ -58,6 +58,7 @@ struct Template::Data {
   std::shared_ptr<const Json> document;
   std::vector<std::shared_ptr<const Template>> includes;  // keep their documents alive
   std::vector<NodeEntry> nodes;                           // [0] is the root
+  size_t components = 0;                                  // on all nodes together
   uint32_t depth = 0;                                     // deepest node's depth
   const TypeRegistry* registry = nullptr;
 };

@@ -116,13 +116,18 @@ class Parser {
     node.depth = depth;
     if (isRoot) node.name = std::string(LastSegment(data_.path));
     ReadNodeValues(node, j, at);
-    if (auto it = j.find("components"); it != j.end()) {
-      SourcePlace place = ChildKey(at, "components");
-      const size_t count = reflect_detail::ReadArraySize(*it, place);
-      for (size_t i = 0; i < count; ++i)
-        node.components.push_back(ParseComponent((*it)[i], place.Child(i)));
+    size_t components = 0;
+    const auto list = j.find("components");
+    if (list != j.end()) {
+      components = reflect_detail::ReadArraySize(*list, ChildKey(at, "components"));
+      CheckComponentsOnObject(0, components, ChildKey(at, "components"));
     }
-    uint32_t index = AddNodes(1, at);
+    uint32_t index = Reserve(1, components, at, " on this object");
+    if (list != j.end()) {
+      SourcePlace place = ChildKey(at, "components");
+      for (size_t i = 0; i < components; ++i)
+        node.components.push_back(ParseComponent((*list)[i], place.Child(i)));
+    }
     data_.nodes.push_back(std::move(node));
     if (auto it = j.find("children"); it != j.end()) {
       SourcePlace place = ChildKey(at, "children");
@@ -146,7 +151,8 @@ class Parser {
                                       std::to_string(resource_limits::kMaxHierarchyDepth) +
                                       " levels");
     }
-    uint32_t offset = AddNodes(inner.nodes.size(), templateAt);
+    uint32_t offset =
+        Reserve(inner.nodes.size(), inner.components, templateAt, " in " + nestedPath);
     data_.includes.push_back(nested);
     for (const NodeEntry& source : inner.nodes) {
       NodeEntry copy = source;
@@ -165,13 +171,34 @@ class Parser {
     return offset;
   }
 
-  // Reserves room for `count` more nodes, within the limit.
-  uint32_t AddNodes(size_t count, const SourcePlace& at) {
-    if (data_.nodes.size() + count > resource_limits::kMaxObjects) {
-      throw ReadError(at, "the template has more than " +
-                              std::to_string(resource_limits::kMaxObjects) + " objects");
-    }
+  // Counts `objects` more objects carrying `components` more components
+  // (what `from` brings, for the message) before any of them is built, and
+  // refuses them past what one instance may hold; nested templates arrive
+  // already counted, so their instances are multiplied out here. Returns
+  // the index the first new object will have.
+  uint32_t Reserve(size_t objects, size_t components, const SourcePlace& at,
+                   const std::string& from) {
+    const auto refuse = [&](const char* what, size_t sofar, size_t more, size_t limit) {
+      throw ReadError(at, std::string("too many ") + what + " for one instance of " + data_.path +
+                              ": " + std::to_string(sofar) + " so far and " + std::to_string(more) +
+                              " more" + from + ", past the limit of " + std::to_string(limit));
+    };
+    if (data_.nodes.size() + objects > resource_limits::kMaxObjects)
+      refuse("objects", data_.nodes.size(), objects, resource_limits::kMaxObjects);
+    if (data_.components + components > resource_limits::kMaxComponents)
+      refuse("components", data_.components, components, resource_limits::kMaxComponents);
+    data_.components += components;
     return static_cast<uint32_t>(data_.nodes.size());
+  }
+
+  // Each component on an object is looked for by every other one there
+  // (GetComponent), so their cost grows with the square of their number.
+  static void CheckComponentsOnObject(size_t already, size_t more, const SourcePlace& at) {
+    if (already + more <= resource_limits::kMaxComponentsPerObject) return;
+    throw ReadError(at, std::to_string(already + more) + " components on one object" +
+                            (already ? " (" + std::to_string(already) + " before these)" : "") +
+                            ", past the limit of " +
+                            std::to_string(resource_limits::kMaxComponentsPerObject));
   }
 
   // name, tag, active, keepAcrossLoads and transform: only the keys present.
@@ -325,6 +352,8 @@ class Parser {
     if (auto it = o.find("addComponents"); it != o.end()) {
       SourcePlace place = ChildKey(at, "addComponents");
       const size_t count = reflect_detail::ReadArraySize(*it, place);
+      CheckComponentsOnObject(data_.nodes[node].components.size(), count, place);
+      Reserve(0, count, place, " added here");
       for (size_t i = 0; i < count; ++i) {
         ComponentEntry component = ParseComponent((*it)[i], place.Child(i));
         data_.nodes[node].components.push_back(std::move(component));
