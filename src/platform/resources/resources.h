@@ -84,8 +84,9 @@
 // is deactivated and detached inside its construction, destroyed, none of
 // its components ever wakes, and the call returns nullptr.
 //
-// The size of an instance is bounded (resource_limits): objects and
-// components are counted as a template loads, each nested template's
+// The size of an instance is bounded (resource_limits): objects, components
+// and the bytes their field values build (8 for each JSON value, and each
+// string's length) are counted as a template loads, each nested template's
 // already counted instance added before it is copied, so a file that
 // multiplies templates inside templates is refused at the first copy past a
 // limit ("too many components for one instance of Prefabs/A: 99000 so far
@@ -150,6 +151,7 @@ inline constexpr int kMaxHierarchyDepth = 256;             // object levels belo
 inline constexpr size_t kMaxObjects = 100000;              // objects in one instance
 inline constexpr size_t kMaxComponents = 100000;           // components in one instance
 inline constexpr size_t kMaxComponentsPerObject = 256;     // components on one object
+inline constexpr size_t kMaxFieldBytes = 64u << 20;        // field values in one instance, bytes
 }  // namespace resource_limits
 
 /// A parsed template with its nested templates and overrides merged in.

@@ -65,6 +65,23 @@ void CheckKeys(const Json& j, const SourcePlace& at, std::span<const std::string
   }
 }
 
+// Roughly what reading `value` into a field builds, in bytes: 8 for each
+// value, and each string's or key's length on top. Every instance reads its
+// fields again, so this is what a nested template costs each time it is
+// copied.
+size_t FieldBytes(const Json& value) {
+  size_t bytes = 8;
+  if (value.is_string()) {
+    bytes += value.get_ref<const std::string&>().size();
+  } else if (value.is_array()) {
+    for (const Json& element : value) bytes += FieldBytes(element);
+  } else if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it)
+      bytes += it.key().size() + FieldBytes(it.value());
+  }
+  return bytes;
+}
+
 std::string_view LastSegment(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -122,7 +139,7 @@ class Parser {
       components = reflect_detail::ReadArraySize(*list, ChildKey(at, "components"));
       CheckComponentsOnObject(0, components, ChildKey(at, "components"));
     }
-    uint32_t index = Reserve(1, components, at, " on this object");
+    uint32_t index = Reserve({1, components, 0}, at, " on this object");
     if (list != j.end()) {
       SourcePlace place = ChildKey(at, "components");
       for (size_t i = 0; i < components; ++i)
@@ -151,8 +168,8 @@ class Parser {
                                       std::to_string(resource_limits::kMaxHierarchyDepth) +
                                       " levels");
     }
-    uint32_t offset =
-        Reserve(inner.nodes.size(), inner.components, templateAt, " in " + nestedPath);
+    uint32_t offset = Reserve({inner.nodes.size(), inner.components, inner.fieldBytes}, templateAt,
+                              " in " + nestedPath);
     data_.includes.push_back(nested);
     for (const NodeEntry& source : inner.nodes) {
       NodeEntry copy = source;
@@ -171,23 +188,29 @@ class Parser {
     return offset;
   }
 
-  // Counts `objects` more objects carrying `components` more components
-  // (what `from` brings, for the message) before any of them is built, and
-  // refuses them past what one instance may hold; nested templates arrive
-  // already counted, so their instances are multiplied out here. Returns
-  // the index the first new object will have.
-  uint32_t Reserve(size_t objects, size_t components, const SourcePlace& at,
-                   const std::string& from) {
-    const auto refuse = [&](const char* what, size_t sofar, size_t more, size_t limit) {
+  struct Size {
+    size_t objects = 0, components = 0, fieldBytes = 0;
+  };
+
+  // Counts what `more` adds to the instance (what `from` brings, for the
+  // message) before any of it is built, and refuses it past what one
+  // instance may hold; nested templates arrive already counted, so their
+  // instances are multiplied out here. Returns the index the first new
+  // object will have.
+  uint32_t Reserve(const Size& more, const SourcePlace& at, const std::string& from) {
+    const auto check = [&](const char* what, size_t sofar, size_t added, size_t limit) {
+      if (sofar + added <= limit) return;
       throw ReadError(at, std::string("too many ") + what + " for one instance of " + data_.path +
-                              ": " + std::to_string(sofar) + " so far and " + std::to_string(more) +
-                              " more" + from + ", past the limit of " + std::to_string(limit));
+                              ": " + std::to_string(sofar) + " so far and " +
+                              std::to_string(added) + " more" + from + ", past the limit of " +
+                              std::to_string(limit));
     };
-    if (data_.nodes.size() + objects > resource_limits::kMaxObjects)
-      refuse("objects", data_.nodes.size(), objects, resource_limits::kMaxObjects);
-    if (data_.components + components > resource_limits::kMaxComponents)
-      refuse("components", data_.components, components, resource_limits::kMaxComponents);
-    data_.components += components;
+    check("objects", data_.nodes.size(), more.objects, resource_limits::kMaxObjects);
+    check("components", data_.components, more.components, resource_limits::kMaxComponents);
+    check("bytes of field values", data_.fieldBytes, more.fieldBytes,
+          resource_limits::kMaxFieldBytes);
+    data_.components += more.components;
+    data_.fieldBytes += more.fieldBytes;
     return static_cast<uint32_t>(data_.nodes.size());
   }
 
@@ -267,11 +290,14 @@ class Parser {
     field.name = key;
     field.order = static_cast<size_t>(info - component.type->fields.data());
     field.value = &value;
+    field.bytes = FieldBytes(value);
     field.at = at;
     field.referenceRoot = 0;  // this file's root
     auto& fields = component.fields;
     auto same = std::find_if(fields.begin(), fields.end(),
                              [&](const FieldEntry& f) { return f.name == key; });
+    if (same != fields.end()) data_.fieldBytes -= same->bytes;
+    Reserve({0, 0, field.bytes}, at, " here");
     if (same != fields.end()) {
       *same = std::move(field);
       return;
@@ -353,7 +379,7 @@ class Parser {
       SourcePlace place = ChildKey(at, "addComponents");
       const size_t count = reflect_detail::ReadArraySize(*it, place);
       CheckComponentsOnObject(data_.nodes[node].components.size(), count, place);
-      Reserve(0, count, place, " added here");
+      Reserve({0, count, 0}, place, " added here");
       for (size_t i = 0; i < count; ++i) {
         ComponentEntry component = ParseComponent((*it)[i], place.Child(i));
         data_.nodes[node].components.push_back(std::move(component));

@@ -697,7 +697,7 @@ const std::string kMarker = R"({ "type": "Marker" })";
 
 // Counted as the template loads, nested instances multiplied out, and
 // refused at the first copy past a limit: the hostile files below would
-// otherwise build hundreds of millions of components.
+// otherwise build hundreds of millions of objects, components or strings.
 TEST_F(ResourcesTest, InstancesPastTheSizeLimitsAreRefusedBeforeTheyAreBuilt) {
   struct Case {
     const char* what;
@@ -735,6 +735,14 @@ TEST_F(ResourcesTest, InstancesPastTheSizeLimitsAreRefusedBeforeTheyAreBuilt) {
        "Prefabs/Level.json at /children/400/overrides/./addComponents: ",
        "too many components for one instance of Prefabs/Level: 100000 so far and 250 more added "
        "here, past the limit of 100000"},
+      {"long field values multiplied through nesting",
+       {{"Prefabs/Block", R"({ "components": [ { "type": "Probe", "label": ")" +
+                              std::string(100000, 'x') + "\" } ] }"},
+        {"Prefabs/Middle", Instances("Prefabs/Block", 30)},
+        {"Prefabs/Level", Instances("Prefabs/Middle", 30)}},
+       "Prefabs/Level.json at /children/22/template: ",
+       "too many bytes of field values for one instance of Prefabs/Level: 66005280 so far and "
+       "3000240 more in Prefabs/Middle, past the limit of 67108864"},
       {"20,000 components on one object",
        {{"Prefabs/Level", R"({ "components": [)" + Repeat(kMarker, 20000) + "] }"}},
        "Prefabs/Level.json at /components: ",
