@@ -139,7 +139,7 @@ class Parser {
       components = reflect_detail::ReadArraySize(*list, ChildKey(at, "components"));
       CheckComponentsOnObject(0, components, ChildKey(at, "components"));
     }
-    uint32_t index = Reserve({1, components, 0}, at, " on this object");
+    uint32_t index = Reserve({1, components, 0}, at, " here");
     if (list != j.end()) {
       SourcePlace place = ChildKey(at, "components");
       for (size_t i = 0; i < components; ++i)
@@ -214,8 +214,9 @@ class Parser {
     return static_cast<uint32_t>(data_.nodes.size());
   }
 
-  // Each component on an object is looked for by every other one there
-  // (GetComponent), so their cost grows with the square of their number.
+  // Components look for one another on their object (each collider for a
+  // Rigidbody, say), so an object's start costs the square of its number of
+  // components: 20,000 colliders on one took seconds.
   static void CheckComponentsOnObject(size_t already, size_t more, const SourcePlace& at) {
     if (already + more <= resource_limits::kMaxComponentsPerObject) return;
     throw ReadError(at, std::to_string(already + more) + " components on one object" +
