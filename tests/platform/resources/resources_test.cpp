@@ -709,6 +709,9 @@ TEST_F(ResourcesTest, InstancesPastTheSizeLimitsAreRefusedBeforeTheyAreBuilt) {
   const std::string fifty = R"({ "name": "N", "components": [)" + Repeat(kMarker, 50) + "] }";
   const std::string block = R"({ "components": [)" + Repeat(kMarker, 50) + R"(], "children": [)" +
                             Repeat(fifty, 3) + "] }";
+  const std::string withAdded =
+      R"({ "template": "Prefabs/Block", "name": "B", "overrides": { ".": { "addComponents": [)" +
+      Repeat(kMarker, 250) + "] } } }";
   const Case cases[] = {
       {"components multiplied through nesting",
        {{"Prefabs/Block", block},
@@ -726,12 +729,7 @@ TEST_F(ResourcesTest, InstancesPastTheSizeLimitsAreRefusedBeforeTheyAreBuilt) {
        "Prefabs/Middle, past the limit of 100000"},
       {"components added through overrides, multiplied",
        {{"Prefabs/Block", "{}"},
-        {"Prefabs/Level", R"({ "children": [)" +
-                              Repeat(R"({ "template": "Prefabs/Block", "name": "B",
-                         "overrides": { ".": { "addComponents": [)" +
-                                         Repeat(kMarker, 250) + "] } } }",
-                                     401) +
-                              "] }"}},
+        {"Prefabs/Level", R"({ "children": [)" + Repeat(withAdded, 401) + "] }"}},
        "Prefabs/Level.json at /children/400/overrides/./addComponents: ",
        "too many components for one instance of Prefabs/Level: 100000 so far and 250 more added "
        "here, past the limit of 100000"},
