@@ -20,8 +20,8 @@ cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 
 build=build/fuzz
 mkdir -p "$build/crashes"
-# The font corpus starts from the packaged interface font (a build product,
-# not committed).
+# Besides its committed small fonts, the font corpus starts from the packaged
+# interface font (copied from the assets, not committed twice).
 mkdir -p "$build/corpus/font"
 [ -f assets/Fonts/DejaVuSans-Bold.ttf ] && cp -n assets/Fonts/DejaVuSans-Bold.ttf "$build/corpus/font/" || true
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
@@ -35,8 +35,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   log=$build/fuzz_$target.log
   # Every committed input once, by name, so a regression names its file.
-  # A target may have no committed inputs (the font's seed is the packaged
-  # font, copied above): then it starts from its working corpus alone.
+  # A target with no committed inputs starts from its working corpus alone.
   dirs=("$work")
   committed=()
   if [ -d "$seeds" ]; then

@@ -153,4 +153,40 @@ void BM_InstantiateWideLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_InstantiateWideLevel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// A hostile nest: Block is 20 objects of 250 components, Middle holds 300
+// Blocks and Top 300 Middles, 450 million components in all. The load is
+// refused at the first copy past the size limits, so it should take
+// milliseconds and little memory, not the minutes and gigabytes building it
+// would.
+void BM_RefuseNestedTemplatesPastTheLimits(benchmark::State& state) {
+  Fixture f;
+  const auto repeat = [](const std::string& item, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i ? "," : "") + item;
+    return out;
+  };
+  const auto instances = [](const std::string& path, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+      out += std::string(i ? "," : "") + R"({ "template": ")" + path + R"(", "name": "I)" +
+             std::to_string(i) + "\" }";
+    return R"({ "children": [ )" + out + " ] }";
+  };
+  const std::string object =
+      R"({ "name": "N", "components": [ )" + repeat(R"({ "type": "Tag" })", 250) + " ] }";
+  std::ofstream(f.root / "Prefabs/Bench/Block.json")
+      << R"({ "children": [ )" + repeat(object, 20) + " ] }";
+  std::ofstream(f.root / "Prefabs/Bench/Middle.json") << instances("Prefabs/Bench/Block", 300);
+  std::ofstream(f.root / "Prefabs/Bench/Top.json") << instances("Prefabs/Bench/Middle", 300);
+  for (auto _ : state) {
+    f.resources.ClearCache();
+    auto top = f.resources.LoadTemplate("Prefabs/Bench/Top");
+    if (top) {
+      state.SkipWithError("the nest was not refused");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_RefuseNestedTemplatesPastTheLimits)->Unit(benchmark::kMillisecond);
+
 }  // namespace

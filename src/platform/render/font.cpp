@@ -4,12 +4,13 @@
 //
 // stb_truetype trusts the file it is given, so before handing it over we
 // check the table directory, the glyph location table, the character map
-// stb will use and the kerning tables ('kern' headers, every pair-adjustment
-// read in 'GPOS') against the file's size, and then every outline we
-// bake the way stb_truetype will read it: points and flags inside the
-// glyph's bytes, contours in order, composite glyphs at most kMaxGlyphDepth
-// deep without cycles, coordinates that stay within a short after a
-// component's transform (stb converts them to short), at most
+// stb will use (and every glyph index it gives for a character we bake,
+// before anything is read at that index) and the kerning tables ('kern'
+// headers, every pair-adjustment read in 'GPOS') against the file's size,
+// and then every outline we bake the way stb_truetype will read it: points
+// and flags inside the glyph's bytes, contours in order, composite glyphs at
+// most kMaxGlyphDepth deep without cycles, coordinates that stay within a
+// short after a component's transform (stb converts them to short), at most
 // kMaxGlyphVertices points per glyph and a bounded amount of distance-field
 // work for the whole font. A font that fails is refused with a message
 // instead of being read out of bounds, recursing for ever or stalling the
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -451,6 +453,13 @@ struct Glyph {
   Vec2 uvMin{0}, uvMax{0};
 };
 
+// "0041" for 'A': the form a font editor shows.
+std::string CodePointName(uint32_t cp) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(cp));
+  return hex;
+}
+
 uint32_t DecodeUtf8(std::string_view s, size_t& i) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   uint8_t b0 = byte(i++);
@@ -580,6 +589,13 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
     if (cp >= 127 && cp < 160) continue;
     const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
     if (index == 0 && cp != ' ') continue;
+    // stb reads the metrics and the outline of whatever index the map
+    // gives, so one past the glyph count would read outside 'hmtx'.
+    if (static_cast<uint32_t>(index) >= layout.numGlyphs) {
+      return fail("the character map points U+" + CodePointName(cp) + " at glyph " +
+                  std::to_string(index) + ", past the font's " + std::to_string(layout.numGlyphs) +
+                  " glyphs");
+    }
     Glyph& g = data->glyphs[cp];
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
@@ -650,6 +666,7 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
 
   data->kerning.assign(kKernSpan * kKernSpan, 0);
   if (stbtt_GetKerningTableLength(&info) > 0 || info.gpos) {
+    // Every index looked up here was checked against the glyph count above.
     for (uint32_t a = kFirstKerned; a <= kLastKerned; ++a) {
       const int ga = stbtt_FindGlyphIndex(&info, int(a));
       for (uint32_t b = kFirstKerned; b <= kLastKerned; ++b) {

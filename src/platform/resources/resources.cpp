@@ -31,6 +31,9 @@ const std::string& Template::path() const {
 size_t Template::objectCount() const {
   return data_->nodes.size();
 }
+size_t Template::componentCount() const {
+  return data_->components;
+}
 
 // ---------------------------------------------------------------- assets
 

@@ -84,6 +84,16 @@
 // is deactivated and detached inside its construction, destroyed, none of
 // its components ever wakes, and the call returns nullptr.
 //
+// The size of an instance is bounded (resource_limits): objects, components
+// and the bytes their field values build (8 for each JSON value, and each
+// string's length) are counted as a template loads, each nested template's
+// already counted instance added before it is copied, so a file that
+// multiplies templates inside templates is refused at the first copy past a
+// limit ("too many components for one instance of Prefabs/A: 99000 so far
+// and 3000 more in Prefabs/B, past the limit of 100000"), long before its
+// tree would fill the memory. One object carries a bounded number of
+// components too.
+//
 // Instances
 // ---------
 // Instantiate builds the whole object tree inside a Scene::Construction,
@@ -139,6 +149,9 @@ inline constexpr int kMaxJsonDepth = 128;                  // nested arrays/obje
 inline constexpr int kMaxTemplateNesting = 32;             // templates inside templates
 inline constexpr int kMaxHierarchyDepth = 256;             // object levels below a root
 inline constexpr size_t kMaxObjects = 100000;              // objects in one instance
+inline constexpr size_t kMaxComponents = 100000;           // components in one instance
+inline constexpr size_t kMaxComponentsPerObject = 256;     // components on one object
+inline constexpr size_t kMaxFieldBytes = 64u << 20;        // field values in one instance, bytes
 }  // namespace resource_limits
 
 /// A parsed template with its nested templates and overrides merged in.
@@ -155,6 +168,8 @@ class Template {
   const std::string& path() const;
   /// Number of objects in one instance.
   size_t objectCount() const;
+  /// Number of components in one instance, on all its objects.
+  size_t componentCount() const;
 
   struct Data;  // the merged tree; defined inside the module
 

@@ -27,6 +27,7 @@ struct FieldEntry {
   std::string name;
   size_t order = 0;             // index in TypeInfo::fields: the read order
   const Json* value = nullptr;  // inside a document the template keeps alive
+  size_t bytes = 0;             // what reading it builds, roughly (FieldBytes)
   SourcePlace at;
   uint32_t referenceRoot = 0;  // node whose subtree reference paths start from
 };
@@ -58,6 +59,8 @@ struct Template::Data {
   std::shared_ptr<const Json> document;
   std::vector<std::shared_ptr<const Template>> includes;  // keep their documents alive
   std::vector<NodeEntry> nodes;                           // [0] is the root
+  size_t components = 0;                                  // on all nodes together
+  size_t fieldBytes = 0;                                  // of all field values together
   uint32_t depth = 0;                                     // deepest node's depth
   const TypeRegistry* registry = nullptr;
 };

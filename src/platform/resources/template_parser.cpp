@@ -65,6 +65,23 @@ void CheckKeys(const Json& j, const SourcePlace& at, std::span<const std::string
   }
 }
 
+// Roughly what reading `value` into a field builds, in bytes: 8 for each
+// value, and each string's or key's length on top. Every instance reads its
+// fields again, so this is what a nested template costs each time it is
+// copied.
+size_t FieldBytes(const Json& value) {
+  size_t bytes = 8;
+  if (value.is_string()) {
+    bytes += value.get_ref<const std::string&>().size();
+  } else if (value.is_array()) {
+    for (const Json& element : value) bytes += FieldBytes(element);
+  } else if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it)
+      bytes += it.key().size() + FieldBytes(it.value());
+  }
+  return bytes;
+}
+
 std::string_view LastSegment(std::string_view path) {
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -116,13 +133,18 @@ class Parser {
     node.depth = depth;
     if (isRoot) node.name = std::string(LastSegment(data_.path));
     ReadNodeValues(node, j, at);
-    if (auto it = j.find("components"); it != j.end()) {
-      SourcePlace place = ChildKey(at, "components");
-      const size_t count = reflect_detail::ReadArraySize(*it, place);
-      for (size_t i = 0; i < count; ++i)
-        node.components.push_back(ParseComponent((*it)[i], place.Child(i)));
+    size_t components = 0;
+    const auto list = j.find("components");
+    if (list != j.end()) {
+      components = reflect_detail::ReadArraySize(*list, ChildKey(at, "components"));
+      CheckComponentsOnObject(0, components, ChildKey(at, "components"));
     }
-    uint32_t index = AddNodes(1, at);
+    uint32_t index = Reserve({1, components, 0}, at, " here");
+    if (list != j.end()) {
+      SourcePlace place = ChildKey(at, "components");
+      for (size_t i = 0; i < components; ++i)
+        node.components.push_back(ParseComponent((*list)[i], place.Child(i)));
+    }
     data_.nodes.push_back(std::move(node));
     if (auto it = j.find("children"); it != j.end()) {
       SourcePlace place = ChildKey(at, "children");
@@ -146,7 +168,8 @@ class Parser {
                                       std::to_string(resource_limits::kMaxHierarchyDepth) +
                                       " levels");
     }
-    uint32_t offset = AddNodes(inner.nodes.size(), templateAt);
+    uint32_t offset = Reserve({inner.nodes.size(), inner.components, inner.fieldBytes}, templateAt,
+                              " in " + nestedPath);
     data_.includes.push_back(nested);
     for (const NodeEntry& source : inner.nodes) {
       NodeEntry copy = source;
@@ -165,13 +188,41 @@ class Parser {
     return offset;
   }
 
-  // Reserves room for `count` more nodes, within the limit.
-  uint32_t AddNodes(size_t count, const SourcePlace& at) {
-    if (data_.nodes.size() + count > resource_limits::kMaxObjects) {
-      throw ReadError(at, "the template has more than " +
-                              std::to_string(resource_limits::kMaxObjects) + " objects");
-    }
+  struct Size {
+    size_t objects = 0, components = 0, fieldBytes = 0;
+  };
+
+  // Counts what `more` adds to the instance (what `from` brings, for the
+  // message) before any of it is built, and refuses it past what one
+  // instance may hold; nested templates arrive already counted, so their
+  // instances are multiplied out here. Returns the index the first new
+  // object will have.
+  uint32_t Reserve(const Size& more, const SourcePlace& at, const std::string& from) {
+    const auto check = [&](const char* what, size_t sofar, size_t added, size_t limit) {
+      if (sofar + added <= limit) return;
+      throw ReadError(at, std::string("too many ") + what + " for one instance of " + data_.path +
+                              ": " + std::to_string(sofar) + " so far and " +
+                              std::to_string(added) + " more" + from + ", past the limit of " +
+                              std::to_string(limit));
+    };
+    check("objects", data_.nodes.size(), more.objects, resource_limits::kMaxObjects);
+    check("components", data_.components, more.components, resource_limits::kMaxComponents);
+    check("bytes of field values", data_.fieldBytes, more.fieldBytes,
+          resource_limits::kMaxFieldBytes);
+    data_.components += more.components;
+    data_.fieldBytes += more.fieldBytes;
     return static_cast<uint32_t>(data_.nodes.size());
+  }
+
+  // Components look for one another on their object (each collider for a
+  // Rigidbody, say), so an object's start costs the square of its number of
+  // components: 20,000 colliders on one took seconds.
+  static void CheckComponentsOnObject(size_t already, size_t more, const SourcePlace& at) {
+    if (already + more <= resource_limits::kMaxComponentsPerObject) return;
+    throw ReadError(at, std::to_string(already + more) + " components on one object" +
+                            (already ? " (" + std::to_string(already) + " before these)" : "") +
+                            ", past the limit of " +
+                            std::to_string(resource_limits::kMaxComponentsPerObject));
   }
 
   // name, tag, active, keepAcrossLoads and transform: only the keys present.
@@ -240,11 +291,14 @@ class Parser {
     field.name = key;
     field.order = static_cast<size_t>(info - component.type->fields.data());
     field.value = &value;
+    field.bytes = FieldBytes(value);
     field.at = at;
     field.referenceRoot = 0;  // this file's root
     auto& fields = component.fields;
     auto same = std::find_if(fields.begin(), fields.end(),
                              [&](const FieldEntry& f) { return f.name == key; });
+    if (same != fields.end()) data_.fieldBytes -= same->bytes;
+    Reserve({0, 0, field.bytes}, at, " here");
     if (same != fields.end()) {
       *same = std::move(field);
       return;
@@ -325,6 +379,8 @@ class Parser {
     if (auto it = o.find("addComponents"); it != o.end()) {
       SourcePlace place = ChildKey(at, "addComponents");
       const size_t count = reflect_detail::ReadArraySize(*it, place);
+      CheckComponentsOnObject(data_.nodes[node].components.size(), count, place);
+      Reserve({0, count, 0}, place, " added here");
       for (size_t i = 0; i < count; ++i) {
         ComponentEntry component = ParseComponent((*it)[i], place.Child(i));
         data_.nodes[node].components.push_back(std::move(component));

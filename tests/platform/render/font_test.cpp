@@ -306,5 +306,118 @@ TEST(Font, DamagedCharacterMapsAndKerningAreRefusedBeforeTheyAreRead) {
                   SharedFont().MeasureText("AVATAR Wave", 30).x);
 }
 
+// A font of 28 glyphs built from nothing: .notdef, space and a square for
+// each of "A" to "Z". Its character map (format 4) sends the letters to
+// glyphs `firstLetterGlyph` onwards; 2 is where they are. 'hmtx' comes last
+// in the file, so a metrics read past it runs off the end of the bytes.
+// The font fuzz target's tiny.ttf is TinyFont(2) and its
+// regression-letters-past-the-glyph-count.ttf is TinyFont(60000).
+std::vector<char> TinyFont(uint32_t firstLetterGlyph) {
+  constexpr uint32_t kGlyphs = 28;
+  using Bytes = std::vector<char>;
+  const auto put16 = [](Bytes& b, uint32_t v) {
+    b.push_back(char(v >> 8));
+    b.push_back(char(v));
+  };
+  const auto put32 = [&](Bytes& b, uint32_t v) {
+    put16(b, v >> 16);
+    put16(b, v & 0xFFFF);
+  };
+  Bytes glyf, loca;
+  for (int i = 0; i < 3; ++i) put16(loca, 0);  // .notdef and space have no outline
+  for (uint32_t letter = 0; letter < 26; ++letter) {
+    put16(glyf, 1);  // one contour
+    for (uint32_t v : {100u, 0u, 600u, 700u}) put16(glyf, v);
+    put16(glyf, 3);                                 // its last point
+    put16(glyf, 0);                                 // no instructions
+    for (int i = 0; i < 4; ++i) glyf.push_back(1);  // on the curve, x and y in two bytes each
+    for (uint32_t x : {100u, 500u, 0u, uint32_t(-500)}) put16(glyf, x & 0xFFFF);  // x steps
+    for (uint32_t y : {0u, 0u, 700u, 0u}) put16(glyf, y);                         // y steps
+    put16(loca, uint32_t(glyf.size() / 2));
+  }
+  Bytes head(54, 0), hhea(36, 0), maxp, hmtx, cmap;
+  const auto set16 = [](Bytes& b, size_t at, uint32_t v) {
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+  };
+  set16(head, 0, 1);
+  set16(head, 12, 0x5F0F);
+  set16(head, 14, 0x3CF5);
+  set16(head, 18, 1000);  // units per em
+  set16(head, 40, 600);
+  set16(head, 42, 700);
+  set16(hhea, 0, 1);
+  set16(hhea, 4, 800);                      // ascender
+  set16(hhea, 6, uint32_t(-200) & 0xFFFF);  // descender
+  set16(hhea, 34, kGlyphs);                 // every glyph has a long metric
+  put32(maxp, 0x00005000);
+  put16(maxp, kGlyphs);
+  for (uint32_t g = 0; g < kGlyphs; ++g) {
+    put16(hmtx, 700);
+    put16(hmtx, 100);
+  }
+  put16(cmap, 0);
+  put16(cmap, 1);  // one map: Windows, Unicode BMP
+  put16(cmap, 3);
+  put16(cmap, 1);
+  put32(cmap, 12);
+  const uint32_t ends[] = {' ', 'Z', 0xFFFF}, starts[] = {' ', 'A', 0xFFFF};
+  const uint32_t deltas[] = {1u - ' ', firstLetterGlyph - 'A', 1};
+  for (uint32_t v : {4u, 40u, 0u, 6u, 4u, 1u, 2u}) put16(cmap, v);  // three segments
+  for (uint32_t v : ends) put16(cmap, v);
+  put16(cmap, 0);
+  for (uint32_t v : starts) put16(cmap, v);
+  for (uint32_t v : deltas) put16(cmap, v & 0xFFFF);
+  for (int i = 0; i < 3; ++i) put16(cmap, 0);  // no range offsets
+
+  const std::pair<const char*, const Bytes*> tables[] = {
+      {"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
+      {"loca", &loca}, {"maxp", &maxp}, {"hmtx", &hmtx}};
+  Bytes font;
+  put32(font, 0x00010000);
+  for (uint32_t v : {7u, 64u, 2u, 48u}) put16(font, v);
+  uint32_t at = 12 + 16 * 7;
+  for (const auto& [tag, bytes] : tables) {
+    font.insert(font.end(), tag, tag + 4);
+    put32(font, 0);  // checksums are not read
+    put32(font, at);
+    put32(font, uint32_t(bytes->size()));
+    at += uint32_t(bytes->size() + 3) / 4 * 4;
+  }
+  for (const auto& [tag, bytes] : tables) {
+    font.insert(font.end(), bytes->begin(), bytes->end());
+    if (bytes != &hmtx) font.resize((font.size() + 3) / 4 * 4, 0);
+  }
+  return font;
+}
+
+TEST(Font, GlyphIndicesPastTheGlyphCountAreRefusedBeforeTheyAreRead) {
+  const test_support::ScratchDir dir{"font-indices"};
+  const auto load = [&](const char* name, const std::vector<char>& bytes, std::string& error) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return Font::Load(path, error);
+  };
+  std::string error;
+  const auto sound = load("tiny.ttf", TinyFont(2), error);
+  ASSERT_TRUE(sound) << error;
+  EXPECT_GT(sound->MeasureText("AZ", 30).x, sound->MeasureText("A", 30).x);
+
+  struct Case {
+    const char* name;
+    uint32_t firstLetterGlyph;
+    const char* fault;
+  } cases[] = {
+      {"letters_just_past_the_glyphs.ttf", 28, "points U+0041 at glyph 28, past the font's 28"},
+      {"letters_far_past_the_glyphs.ttf", 60000,
+       "points U+0041 at glyph 60000, past the font's 28"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load(c.name, TinyFont(c.firstLetterGlyph), error), nullptr) << c.name;
+    EXPECT_NE(error.find(c.name), std::string::npos) << error;
+    EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace engine

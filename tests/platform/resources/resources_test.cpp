@@ -679,6 +679,107 @@ TEST_F(ResourcesTest, TemplateNestingIsCapped) {
   EXPECT_NE(resources.LoadTemplate("Prefabs/Level20"), nullptr);  // 20 levels are fine
 }
 
+// Text helpers for the size limits: `count` copies of `item`, comma-separated.
+std::string Repeat(const std::string& item, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += (i ? "," : "") + item;
+  return out;
+}
+// A node whose children are `count` instances of `path`.
+std::string Instances(const std::string& path, int count) {
+  std::string children;
+  for (int i = 0; i < count; ++i)
+    children += std::string(i ? "," : "") + R"({ "template": ")" + path + R"(", "name": "I)" +
+                std::to_string(i) + "\" }";
+  return R"({ "children": [)" + children + "] }";
+}
+const std::string kMarker = R"({ "type": "Marker" })";
+
+// Counted as the template loads, nested instances multiplied out, and
+// refused at the first copy past a limit: the hostile files below would
+// otherwise build hundreds of millions of objects, components or strings.
+TEST_F(ResourcesTest, InstancesPastTheSizeLimitsAreRefusedBeforeTheyAreBuilt) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // the load is "Prefabs/Level"
+    const char* place;
+    const char* message;
+  };
+  // 4 objects of 50 components, 300 times in Middle, Middle 300 times in Level.
+  const std::string fifty = R"({ "name": "N", "components": [)" + Repeat(kMarker, 50) + "] }";
+  const std::string block = R"({ "components": [)" + Repeat(kMarker, 50) + R"(], "children": [)" +
+                            Repeat(fifty, 3) + "] }";
+  const std::string withAdded =
+      R"({ "template": "Prefabs/Block", "name": "B", "overrides": { ".": { "addComponents": [)" +
+      Repeat(kMarker, 250) + "] } } }";
+  const Case cases[] = {
+      {"components multiplied through nesting",
+       {{"Prefabs/Block", block},
+        {"Prefabs/Middle", Instances("Prefabs/Block", 300)},
+        {"Prefabs/Level", Instances("Prefabs/Middle", 300)}},
+       "Prefabs/Level.json at /children/1/template: ",
+       "too many components for one instance of Prefabs/Level: 60000 so far and 60000 more in "
+       "Prefabs/Middle, past the limit of 100000"},
+      {"objects multiplied through nesting",
+       {{"Prefabs/Block", R"({ "children": [)" + Repeat(R"({ "name": "N" })", 99) + "] }"},
+        {"Prefabs/Middle", Instances("Prefabs/Block", 100)},
+        {"Prefabs/Level", Instances("Prefabs/Middle", 100)}},
+       "Prefabs/Level.json at /children/9/template: ",
+       "too many objects for one instance of Prefabs/Level: 90010 so far and 10001 more in "
+       "Prefabs/Middle, past the limit of 100000"},
+      {"components added through overrides, multiplied",
+       {{"Prefabs/Block", "{}"},
+        {"Prefabs/Level", R"({ "children": [)" + Repeat(withAdded, 401) + "] }"}},
+       "Prefabs/Level.json at /children/400/overrides/./addComponents: ",
+       "too many components for one instance of Prefabs/Level: 100000 so far and 250 more added "
+       "here, past the limit of 100000"},
+      {"long field values multiplied through nesting",
+       {{"Prefabs/Block", R"({ "components": [ { "type": "Probe", "label": ")" +
+                              std::string(100000, 'x') + "\" } ] }"},
+        {"Prefabs/Middle", Instances("Prefabs/Block", 30)},
+        {"Prefabs/Level", Instances("Prefabs/Middle", 30)}},
+       "Prefabs/Level.json at /children/22/template: ",
+       "too many bytes of field values for one instance of Prefabs/Level: 66005280 so far and "
+       "3000240 more in Prefabs/Middle, past the limit of 67108864"},
+      {"20,000 components on one object",
+       {{"Prefabs/Level", R"({ "components": [)" + Repeat(kMarker, 20000) + "] }"}},
+       "Prefabs/Level.json at /components: ",
+       "20000 components on one object, past the limit of 256"},
+      {"components added to a full object",
+       {{"Prefabs/Block", R"({ "components": [)" + Repeat(kMarker, 200) + "] }"},
+        {"Prefabs/Level", R"({ "template": "Prefabs/Block", "overrides": { ".": {
+            "addComponents": [)" +
+                              Repeat(kMarker, 100) + "] } } }"}},
+       "Prefabs/Level.json at /overrides/./addComponents: ",
+       "300 components on one object (200 before these), past the limit of 256"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseFiles(c.files);
+    log.Clear();
+    EXPECT_EQ(resources.LoadTemplate("Prefabs/Level"), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_THAT(log.lines()[0].text, StartsWith(c.place));
+    EXPECT_THAT(log.lines()[0].text, HasSubstr(c.message));
+  }
+
+  // Up to the limits is fine, and the counts are the multiplied ones.
+  UseFiles({{"Prefabs/Block", block},
+            {"Prefabs/Full", R"({ "components": [)" + Repeat(kMarker, 256) + "] }"},
+            {"Prefabs/Level", Instances("Prefabs/Block", 3)}});
+  log.Clear();
+  const auto level = resources.LoadTemplate("Prefabs/Level");
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->objectCount(), 1u + 3 * 4);
+  EXPECT_EQ(level->componentCount(), 3u * 200);
+  const auto full = resources.LoadTemplate("Prefabs/Full");
+  ASSERT_NE(full, nullptr);
+  GameObject* root = resources.Instantiate(*full, nullptr);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->components().size(), 256u);
+  EXPECT_EQ(log.Errors(), 0);
+}
+
 // ------------------------------------------------------------ other scenes
 
 TEST_F(ResourcesTest, ATemplateCanBeInstantiatedInAnotherScene) {
