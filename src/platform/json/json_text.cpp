@@ -88,19 +88,7 @@ class Builder {
 
   bool parse_error(size_t position, const std::string& token,
                    const nlohmann::detail::exception& e) {
-    if (e.id == 406) {  // a number no double holds; `position` is just past it
-      problem_ = JsonTextErrorAt(text_, position >= token.size() ? position - token.size() : 0,
-                                 "number too large for a double");
-      return false;
-    }
-    // nlohmann's message follows "parse error at line L, column C: " or "] ";
-    // its position is one past the offending character.
-    std::string what = e.what();
-    size_t colon = what.find(": ", what.find("parse error"));
-    size_t skip = 2;
-    if (colon == std::string::npos) colon = what.find("] ");
-    if (colon == std::string::npos) colon = skip = 0;
-    problem_ = JsonTextErrorAt(text_, position > 0 ? position - 1 : 0, what.substr(colon + skip));
+    problem_ = JsonParserError(text_, position, token.size(), e.id, e.what());
     return false;
   }
 
@@ -185,10 +173,30 @@ JsonTextError JsonTextErrorAt(std::string_view text, size_t offset, std::string 
   return e;
 }
 
+std::optional<JsonTextError> FindNulByte(std::string_view text) {
+  const size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  return JsonTextErrorAt(text, nul, "a NUL byte, which JSON text never holds");
+}
+
+JsonTextError JsonParserError(std::string_view text, size_t position, size_t tokenSize, int id,
+                              const std::string& what) {
+  if (id == 406) {  // a number no double holds; `position` is just past it
+    return JsonTextErrorAt(text, position >= tokenSize ? position - tokenSize : 0,
+                           "number too large for a double");
+  }
+  // nlohmann's message follows "parse error at line L, column C: " or "] ";
+  // its position is one past the offending character.
+  size_t colon = what.find(": ", what.find("parse error"));
+  size_t skip = 2;
+  if (colon == std::string::npos) colon = what.find("] ");
+  if (colon == std::string::npos) colon = skip = 0;
+  return JsonTextErrorAt(text, position > 0 ? position - 1 : 0, what.substr(colon + skip));
+}
+
 std::variant<Json, JsonTextError> ParseJsonText(std::string_view text,
                                                 const JsonTextOptions& options) {
-  if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
-    return JsonTextErrorAt(text, nul, "a NUL byte, which JSON text never holds");
+  if (std::optional<JsonTextError> nul = FindNulByte(text)) return *nul;
   size_t taken = 0;
   Builder builder(text, options, taken);
   try {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,5 +46,16 @@ std::variant<nlohmann::json, JsonTextError> ParseJsonText(std::string_view text,
 
 /// Line and column (both from 1) of a byte offset in `text`.
 JsonTextError JsonTextErrorAt(std::string_view text, size_t offset, std::string message);
+
+// For a reader that takes the parser's events itself (a SAX handler given
+// to nlohmann::json::sax_parse), so its reading and ParseJsonText's agree:
+
+/// The error for a NUL byte in `text`; nullopt when it holds none. Check
+/// before parsing.
+std::optional<JsonTextError> FindNulByte(std::string_view text);
+/// The error for what the parser passes to the handler's parse_error: its
+/// `position`, the size of its `token`, and its exception's id and what().
+JsonTextError JsonParserError(std::string_view text, size_t position, size_t tokenSize, int id,
+                              const std::string& what);
 
 }  // namespace engine
