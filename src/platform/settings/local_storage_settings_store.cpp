@@ -102,7 +102,9 @@ std::map<std::string, int32_t> LocalStorageSettingsStore::Load(Log& log) {
   std::string why;
   std::optional<SettingsText> read = ReadItem(*text, why);
   if (!read) {
+    // Moved aside, as the desktop moves a file: the copy, then the item goes.
     const std::optional<std::string> aside = KeepAside(error);
+    if (aside) storage_->Remove(key_);
     log.Error("settings: local storage item '" + key_ + "' " + why + "; " +
               (aside ? "kept as '" + *aside + "'"
                      : "it could not be kept aside (" + error +

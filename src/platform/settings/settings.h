@@ -185,9 +185,10 @@ std::unique_ptr<BrowserStorage> MakeLocalStorage();
 
 /// The web store: the same flat JSON object as the file, held in one item
 /// of a BrowserStorage, read and merged the same way (see the header
-/// comment). A damaged item is copied aside to "<key>.corrupt-<UTC time>"
-/// (at most kMaxDamagedCopies are kept: the oldest go first) and is never
-/// written over while that copy cannot be made (a full store). A store that
+/// comment). A damaged item is moved aside to "<key>.corrupt-<UTC time>"
+/// (copied inside the store, then removed; at most kMaxDamagedCopies are
+/// kept, the oldest go first) and is never written over or removed while
+/// that copy cannot be made (a full store). A store that
 /// cannot be read or written (blocked, full) is logged and play goes on with
 /// the values in memory.
 class LocalStorageSettingsStore final : public SettingsStore {

@@ -133,8 +133,10 @@ TEST_F(LocalStorageStoreTest, AnItemThatIsNotSettingsIsCopiedAsideAndPlayStartsE
     EXPECT_TRUE(settings->values().empty());
     EXPECT_EQ(seen.Errors(c.why), 1);
     EXPECT_THAT(Copies(), ::testing::ElementsAre(c.text));
-    settings->SetInt("level", 1);  // play goes on and saves over it
+    EXPECT_FALSE(page.items.contains(kKey)) << "moved, not copied";
+    settings->SetInt("level", 1);  // play goes on and saves
     EXPECT_EQ(page.items[kKey], R"({"level":1})");
+    EXPECT_EQ(Copies().size(), 1u);
   }
 }
 
