@@ -261,10 +261,15 @@ std::map<std::string, int32_t> FileSettingsStore::Load(Log& log) {
     }
     return {};
   }
-  for (const std::string& line : read->reset) {
-    log.Error("settings file " + file_.string() + ": " + line +
+  for (size_t i = 0; i < read->reset.size() && i < kResetLinesShown; ++i) {
+    log.Error("settings file " + file_.string() + ": " + read->reset[i] +
               "; that key is reset and the others are kept (the file as it is will be copied "
               "aside before it is next saved)");
+  }
+  if (read->reset.size() > kResetLinesShown) {
+    log.Error("settings file " + file_.string() + ": " +
+              std::to_string(read->reset.size() - kResetLinesShown) +
+              " more keys are reset for the same reason");
   }
   if (!found.writable) LeaveAlone(found.why, log);
   return std::move(read->values);

@@ -112,10 +112,15 @@ std::map<std::string, int32_t> LocalStorageSettingsStore::Load(Log& log) {
               "; starting from empty settings");
     return {};
   }
-  for (const std::string& line : read->reset) {
-    log.Error("settings: local storage item '" + key_ + "': " + line +
+  for (size_t i = 0; i < read->reset.size() && i < kResetLinesShown; ++i) {
+    log.Error("settings: local storage item '" + key_ + "': " + read->reset[i] +
               "; that key is reset and the others are kept (the item as it is will be copied "
               "aside before it is next saved)");
+  }
+  if (read->reset.size() > kResetLinesShown) {
+    log.Error("settings: local storage item '" + key_ +
+              "': " + std::to_string(read->reset.size() - kResetLinesShown) +
+              " more keys are reset for the same reason");
   }
   return std::move(read->values);
 }

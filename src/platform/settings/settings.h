@@ -18,7 +18,8 @@
 //   {"Level_1_Tutorial":1,"level":3}
 // and read the same way on every host (ReadSettingsText). A value that is
 // not an integer in the 32-bit range ("level": 2147483648, 3.0, "3", [1])
-// resets that key alone, with one error line naming it; the other keys are
+// resets that key alone, with one error line naming it (the first
+// kResetLinesShown keys; one more line counts the rest); the other keys are
 // kept, and the text as it was is copied aside before the first save writes
 // over it. A text that is not a JSON object at all (bad JSON, a NUL byte, a
 // number no double holds, larger than 1 MiB) is set aside whole, one error
@@ -92,6 +93,10 @@ struct SettingsText {
   /// held: "the value of \"level\" is not a 32-bit integer (3.0)".
   std::vector<std::string> reset;
 };
+
+/// Keys reset at one load that are named each on a line of their own; the
+/// rest are counted on one more line.
+inline constexpr size_t kResetLinesShown = 10;
 
 /// Reads a settings text: nullopt, and in `why` what is wrong and where,
 /// when it is not a JSON object at all; else the keys kept and the ones

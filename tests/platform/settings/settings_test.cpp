@@ -202,6 +202,16 @@ TEST_F(SettingsFileTest, ABadValueResetsThatKeyAloneAndTheFileIsCopiedAsideBefor
   // Of two equal keys the last counts, good or bad.
   Write(file, R"({"level": "x", "level": 4, "sound": 1, "sound": 1.5})");
   EXPECT_EQ(Stored(), (Values{{"level", 4}}));
+
+  // Many bad keys: the first few are named, the rest counted.
+  std::string many = "{\"level\": 2";
+  for (int i = 0; i < 25; ++i) many += ", \"bad" + std::to_string(100 + i) + "\": true";
+  Write(file, many + "}");
+  log.Clear();
+  EXPECT_EQ(Open()->values(), (Values{{"level", 2}}));
+  EXPECT_EQ(log.Errors("is not a 32-bit integer"), static_cast<int>(kResetLinesShown));
+  EXPECT_EQ(log.Errors("15 more keys are reset"), 1);
+  EXPECT_EQ(log.Errors(), static_cast<int>(kResetLinesShown) + 1);
 }
 
 TEST(SettingsText, AValueIsKeptOrResetAndAnythingElseIsNotSettings) {
