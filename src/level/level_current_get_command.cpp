@@ -11,7 +11,7 @@ void LevelCurrentGetCommand::Execute() {
   if (!keyValuePairs) return;
   engine::Settings& settings = scene->Module<engine::Settings>();
   if (!settings.HasKey(LEVELKEY)) {
-    settings.SetInt(LEVELKEY, 0);
+    settings.SetInt(LEVELKEY, 0, engine::SettingsMerge::Highest);
   } else if (level_count::IsBad(settings)) {
     // Left in the file: the next win writes a good value over it.
     scene->log().Error("setting \"level\" is " + std::to_string(settings.GetInt(LEVELKEY)) +

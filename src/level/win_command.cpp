@@ -11,7 +11,9 @@
 void WinCommand::Execute() {
   if (analyticsService) analyticsService->LevelWinEvent();
   engine::Settings& settings = scene->Module<engine::Settings>();
-  settings.SetInt(LEVELKEY, level_count::AfterWin(level_count::Read(settings)));
+  // Another game on the same settings may have won more meanwhile: the count never goes down.
+  settings.SetInt(LEVELKEY, level_count::AfterWin(level_count::Read(settings)),
+                  engine::SettingsMerge::Highest);
   if (hapticsService) hapticsService->Haptic(engine::HapticKind::Success);
   CoroutineService->Execute(Wait(kPopUpDelaySeconds));
 }

@@ -49,7 +49,8 @@ std::string_view TutorialService::KeyName(ETutorials key) {
 void TutorialService::SetTutorialPass(ETutorials key) {
   const std::string_view name = KeyName(key);
   if (name.empty() || !scene) return;
-  scene->Module<engine::Settings>().SetInt(name, kPassedValue);
+  // A pass stays a pass whatever another game on the same settings stored.
+  scene->Module<engine::Settings>().SetInt(name, kPassedValue, engine::SettingsMerge::Highest);
 }
 
 bool TutorialService::CheckTutorialPass(ETutorials key) {

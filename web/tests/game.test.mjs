@@ -187,7 +187,10 @@ test('a broken stored progress item is set aside with a message, and play starts
   await firstFrame(page);
   await until('a level load', () => loadedLevels(page).length > 0);
   assert.deepEqual(loadedLevels(page), ['Level_1F']);
-  assert.equal(await page.evaluate(() => localStorage.getItem('lashline.settings.corrupt')), broken);
+  const kept = await page.evaluate(() => Object.keys(localStorage)
+    .filter((name) => name.startsWith('lashline.settings.corrupt-'))
+    .map((name) => localStorage.getItem(name)));
+  assert.deepEqual(kept, [broken]);
   assert.ok(page.lines.some((l) => l.includes('lashline.settings') && l.includes('not valid JSON')),
             page.lines.join('\n'));
   assert.deepEqual(page.errors, []);

@@ -1,25 +1,27 @@
-// One pass over JSON text before nlohmann parses it.
+// Reading JSON text from outside the game: one pass of nlohmann's parser.
 //
 // Problem: the parser accepts what the game must not (a key given twice
 // keeps only the last) and fails without a place on what it cannot hold
 // (1e400 throws out_of_range with no line), while values nested without
 // limit make every recursive use of the result (printing, comparing,
-// copying) a stack overflow.
+// copying) a stack overflow. A check made by a second reader of the text
+// beside the parser sooner or later reads it differently (an escaped key,
+// a NUL byte the parser takes as the end), and what it lets through the
+// parser then accepts.
 //
-// Approach: a scan that knows only strings, comments, brackets, commas and
-// number tokens. It runs before the parser, so it must not trust the syntax:
-// anything it does not understand is left for the parser to report. Its
-// comment rules are the parser's (a // comment ends at a line feed, a
-// carriage return, a NUL or the end), otherwise text the parser reads could
-// hide from the depth and duplicate checks.
+// Approach: the parser's own events build the value (a SAX handler), so the
+// keys compared are the ones the parser decoded and the depth counted is
+// the one it reached; the handler stops the parse at the first problem, so
+// no deeper value is ever built. An iterator that counts the bytes the
+// parser has taken gives each problem its place. A NUL byte is refused
+// before parsing: JSON text never holds one, and the parser would take it
+// as the end of the text and ignore whatever follows.
 #include "platform/json/json_text.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -27,73 +29,129 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool IsNumberChar(char c) {
-  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
+// Walks the text for the parser and counts every byte it takes.
+class CountingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
 
-std::optional<JsonTextError> Scan(std::string_view text, const JsonTextOptions& options) {
-  struct Frame {
-    bool object;
-    bool expectKey;
-    std::unordered_set<std::string_view> keys;
-  };
-  std::vector<Frame> frames;
-  std::optional<JsonTextError> duplicate;  // reported after the depth, which is worse
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const char c = text[i];
-    if (c == '"') {
-      size_t j = i + 1;
-      while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
-      if (j >= n) return std::nullopt;  // unterminated string: the parser reports it
-      if (!frames.empty() && frames.back().object && frames.back().expectKey) {
-        std::string_view body = text.substr(i + 1, j - i - 1);
-        if (!frames.back().keys.insert(body).second && !duplicate && !options.duplicateKeys) {
-          duplicate = JsonTextErrorAt(text, i, "duplicate key \"" + std::string(body) + "\"");
-        }
-        frames.back().expectKey = false;
-      }
-      i = j + 1;
-      continue;
-    }
-    if (options.comments && c == '/' && i + 1 < n && text[i + 1] == '/') {
-      i += 2;
-      while (i < n && text[i] != '\n' && text[i] != '\r' && text[i] != '\0') ++i;
-      continue;
-    }
-    if (options.comments && c == '/' && i + 1 < n && text[i + 1] == '*') {
-      size_t end = text.find("*/", i + 2);
-      if (end == std::string_view::npos) return std::nullopt;
-      i = end + 2;
-      continue;
-    }
-    if (c == '-' || (c >= '0' && c <= '9')) {
-      size_t j = i;
-      while (j < n && IsNumberChar(text[j])) ++j;
-      const std::string token(text.substr(i, j - i));
-      errno = 0;
-      const double value = std::strtod(token.c_str(), nullptr);
-      if (errno == ERANGE && std::isinf(value))
-        return JsonTextErrorAt(text, i, "number too large for a double");
-      i = j;
-      continue;
-    }
-    if (c == '{' || c == '[') {
-      frames.push_back({c == '{', c == '{', {}});
-      if (static_cast<int>(frames.size()) > options.maxDepth) {
-        return JsonTextErrorAt(
-            text, i, "nested deeper than " + std::to_string(options.maxDepth) + " levels");
-      }
-    } else if (c == '}' || c == ']') {
-      if (!frames.empty()) frames.pop_back();
-    } else if (c == ',') {
-      if (!frames.empty() && frames.back().object) frames.back().expectKey = true;
-    }
-    ++i;
+  CountingIterator(const char* at, size_t* taken) : at_(at), taken_(taken) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    ++*taken_;
+    return *this;
   }
-  return duplicate;
-}
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+  bool operator!=(const CountingIterator& other) const { return at_ != other.at_; }
+
+ private:
+  const char* at_;
+  size_t* taken_;
+};
+
+// Builds the value from the parser's events; stops at the first problem.
+class Builder {
+ public:
+  Builder(std::string_view text, const JsonTextOptions& options, const size_t& taken)
+      : text_(text), options_(options), taken_(taken) {}
+
+  bool null() { return Add(Json(nullptr)); }
+  bool boolean(bool value) { return Add(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return Add(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return Add(Json(value)); }
+  bool number_float(Json::number_float_t value, const std::string&) { return Add(Json(value)); }
+  bool string(std::string& value) { return Add(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return Add(Json::binary(std::move(value))); }
+  bool start_object(size_t) { return Open(Json::object()); }
+  bool start_array(size_t) { return Open(Json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(std::string& name) {
+    if (!options_.duplicateKeys && open_.back()->contains(name)) {
+      // The parser has just taken the key's closing quote.
+      problem_ = JsonTextErrorAt(text_, KeyStart(taken_ - 1), "duplicate key " + Json(name).dump());
+      return false;
+    }
+    key_ = std::move(name);
+    return true;
+  }
+
+  bool parse_error(size_t position, const std::string& token,
+                   const nlohmann::detail::exception& e) {
+    problem_ = JsonParserError(text_, position, token.size(), e.id, e.what());
+    return false;
+  }
+
+  std::optional<JsonTextError>& problem() { return problem_; }
+  Json& result() { return root_; }
+
+ private:
+  // Where the value goes: the root, the end of an array or the last key.
+  Json* Place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    Json& slot = parent[key_];  // a repeated key (when allowed): the last one wins
+    slot = std::move(value);
+    return &slot;
+  }
+  bool Add(Json value) {
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(Json container) {
+    if (static_cast<int>(open_.size()) >= options_.maxDepth) {
+      // The parser has just taken the opening bracket.
+      problem_ = JsonTextErrorAt(
+          text_, taken_ - 1, "nested deeper than " + std::to_string(options_.maxDepth) + " levels");
+      return false;
+    }
+    // Only the innermost open container changes while it is open, so the
+    // pointers to those around it stay valid.
+    open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+  // The opening quote of the string whose closing quote is at `end`: the
+  // nearest quote before it that no backslash escapes (inside a string
+  // every quote is escaped, by an odd run of backslashes).
+  size_t KeyStart(size_t end) const {
+    for (size_t i = end; i-- > 0;) {
+      if (text_[i] != '"') continue;
+      size_t slashes = 0;
+      while (slashes < i && text_[i - 1 - slashes] == '\\') ++slashes;
+      if (slashes % 2 == 0) return i;
+    }
+    return 0;
+  }
+
+  std::string_view text_;
+  const JsonTextOptions& options_;
+  const size_t& taken_;
+  Json root_;
+  std::vector<Json*> open_;
+  std::string key_;
+  std::optional<JsonTextError> problem_;
+};
 
 }  // namespace
 
@@ -115,21 +173,41 @@ JsonTextError JsonTextErrorAt(std::string_view text, size_t offset, std::string 
   return e;
 }
 
+std::optional<JsonTextError> FindNulByte(std::string_view text) {
+  const size_t nul = text.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  return JsonTextErrorAt(text, nul, "a NUL byte, which JSON text never holds");
+}
+
+JsonTextError JsonParserError(std::string_view text, size_t position, size_t tokenSize, int id,
+                              const std::string& what) {
+  if (id == 406) {  // a number no double holds; `position` is just past it
+    return JsonTextErrorAt(text, position >= tokenSize ? position - tokenSize : 0,
+                           "number too large for a double");
+  }
+  // nlohmann's message follows "parse error at line L, column C: " or "] ";
+  // its position is one past the offending character.
+  size_t colon = what.find(": ", what.find("parse error"));
+  size_t skip = 2;
+  if (colon == std::string::npos) colon = what.find("] ");
+  if (colon == std::string::npos) colon = skip = 0;
+  return JsonTextErrorAt(text, position > 0 ? position - 1 : 0, what.substr(colon + skip));
+}
+
 std::variant<Json, JsonTextError> ParseJsonText(std::string_view text,
                                                 const JsonTextOptions& options) {
-  if (std::optional<JsonTextError> problem = Scan(text, options)) return *problem;
+  if (std::optional<JsonTextError> nul = FindNulByte(text)) return *nul;
+  size_t taken = 0;
+  Builder builder(text, options, taken);
   try {
-    return Json::parse(text.begin(), text.end(), nullptr, true, options.comments);
-  } catch (const Json::parse_error& e) {
-    // nlohmann's byte is one past the offending character; its message
-    // follows "parse error at line L, column C: " or "] ".
-    std::string what = e.what();
-    size_t colon = what.find(": ", what.find("parse error"));
-    if (colon == std::string::npos) colon = what.find("] ");
-    std::string message = colon == std::string::npos ? what : what.substr(colon + 2);
-    return JsonTextErrorAt(text, e.byte > 0 ? e.byte - 1 : 0, std::move(message));
+    const bool parsed = Json::sax_parse(
+        CountingIterator(text.data(), &taken), CountingIterator(text.data() + text.size(), &taken),
+        &builder, Json::input_format_t::json, true, options.comments);
+    if (builder.problem()) return *builder.problem();
+    if (!parsed) return JsonTextErrorAt(text, taken, "the text could not be read");
+    return std::move(builder.result());
   } catch (const Json::exception& e) {
-    // Not expected after the scan; still a clear error, never an abort.
+    // Not expected from the handler's parse; still a clear error, never an abort.
     return JsonTextErrorAt(text, 0, e.what());
   }
 }

@@ -3,22 +3,23 @@
 // A file from disk can hold anything: nesting no stack holds, numbers no
 // double holds, the same key twice. nlohmann's parser takes the last of two
 // keys silently, throws a bare out_of_range (no place) for 1e400, and the
-// values it builds are printed and compared recursively. ParseJsonText runs
-// one linear scan over the text first and reports those problems with their
-// line and column, then parses:
+// values it builds are printed and compared recursively. ParseJsonText lets
+// the parser read the text once and builds the value from what it reads,
+// reporting those problems with their line and column as the parser meets
+// them (nothing past the first problem is built):
 //
 //   JsonTextOptions options{.comments = true, .maxDepth = 128};
 //   std::variant<Json, JsonTextError> result = ParseJsonText(text, options);
 //
-// The scan follows the parser's own rules for strings and, when comments are
-// allowed, for "//" (ended by a line feed, a carriage return or a NUL) and
-// "/* */" comments, so nothing the parser reads is hidden from the scan.
-// Malformed text only makes the scan stop quietly and leave the report to the
-// parser. Never throws; every problem is a JsonTextError.
+// Keys are compared as the parser decodes them ("l\u0065vel" is "level"). A
+// NUL byte anywhere is an error at its place: JSON text never holds one, and
+// the parser would end the text there. Never throws; every problem is a
+// JsonTextError.
 #pragma once
 
 #include <cstddef>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,5 +46,16 @@ std::variant<nlohmann::json, JsonTextError> ParseJsonText(std::string_view text,
 
 /// Line and column (both from 1) of a byte offset in `text`.
 JsonTextError JsonTextErrorAt(std::string_view text, size_t offset, std::string message);
+
+// For a reader that takes the parser's events itself (a SAX handler given
+// to nlohmann::json::sax_parse), so its reading and ParseJsonText's agree:
+
+/// The error for a NUL byte in `text`; nullopt when it holds none. Check
+/// before parsing.
+std::optional<JsonTextError> FindNulByte(std::string_view text);
+/// The error for what the parser passes to the handler's parse_error: its
+/// `position`, the size of its `token`, and its exception's id and what().
+JsonTextError JsonParserError(std::string_view text, size_t position, size_t tokenSize, int id,
+                              const std::string& what);
 
 }  // namespace engine

@@ -387,10 +387,10 @@ TEST_F(ResourcesTest, EveryKindOfBadContentIsOneLineNamingThePlace) {
        "Prefabs/Bad.json:1:25: ",
        "duplicate key \"tag\"",
        true},
-      {"duplicate key after a comment ended by a NUL",
+      {"a NUL byte, where the parser would stop reading",
        {{"Prefabs/Bad", std::string("{ \"tag\": \"a\", // first\0 \"tag\": \"b\" }", 37)}},
-       "Prefabs/Bad.json:1:25: ",
-       "duplicate key \"tag\"",
+       "Prefabs/Bad.json:1:23: ",
+       "a NUL byte",
        true},
       {"deep value after a comment ended by a carriage return",
        {{"Prefabs/Bad", "{ // note\r \"components\": [ { \"type\": " + std::string(1'000'000, '[') +

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,25 +114,16 @@ TEST_F(SettingsFileTest, ACorruptFileIsMovedAsideAndTheGameStartsEmpty) {
       {"empty", "", "is not valid JSON"},
       {"binary", std::string("\x89PNG\0\x01", 6), "is not valid JSON"},
       {"not an object", "[1, 2]", "is not a JSON object"},
-      {"fraction", R"({"level": 1.5})", "at /level that is not a 32-bit integer (1.5)"},
-      {"string", R"({"level": "3"})", "at /level that is not a 32-bit integer"},
-      {"boolean", R"({"ok": 1, "level": true})", "at /level that is not a 32-bit integer (true)"},
-      {"null", R"({"level": null})", "at /level that is not a 32-bit integer (null)"},
-      {"above int32", R"({"level": 2147483648})", "at /level that is not a 32-bit integer"},
-      {"below int32", R"({"level": -2147483649})", "at /level that is not a 32-bit integer"},
-      {"far above", R"({"level": 18446744073709551615})", "at /level that is not a 32-bit integer"},
+      {"a number", "3", "is not a JSON object"},
+      // The parser would stop reading at the NUL; the browser reads the same.
+      {"a NUL byte after the object", std::string("{\"level\":3}\n\0{{{{", 17),
+       "is not valid JSON (line 2, column 1: a NUL byte"},
       {"too large", "{\"level\": 1" + std::string(FileSettingsStore::kMaxFileBytes, ' ') + "}",
        "larger than 1 MiB"},
       {"beyond a double", R"({"level": 1e400})",
        "line 1, column 11: number too large for a double"},
       {"long integer beyond a double", "{\"level\": 1" + std::string(400, '0') + "}",
        "number too large for a double"},
-      // Under the size cap, deep enough to overflow any recursive reader.
-      {"nested 500,000 deep",
-       "{\"level\": " + std::string(500'000, '[') + std::string(500'000, ']') + "}",
-       "nested deeper than 8 levels"},
-      {"a nested value", R"({"level": [[1]]})",
-       "at /level that is not a 32-bit integer (an array)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,6 +148,93 @@ TEST_F(SettingsFileTest, ACorruptFileIsMovedAsideAndTheGameStartsEmpty) {
     settings->SetInt("level", 1);
     EXPECT_EQ(Stored(), (Values{{"level", 1}}));
     EXPECT_EQ(log.Errors(), 1);
+  }
+}
+
+TEST_F(SettingsFileTest, ABadValueResetsThatKeyAloneAndTheFileIsCopiedAsideBeforeItIsReplaced) {
+  struct Case {
+    const char* what;
+    std::string value;
+    const char* shown;  // what the line says the key held
+  };
+  const Case cases[] = {
+      {"above int32", "2147483648", "(2147483648)"},
+      {"below int32", "-2147483649", "(-2147483649)"},
+      {"far above", "18446744073709551615", "(18446744073709551615)"},
+      {"a whole number written as a fraction", "3.0", "(3.0)"},
+      {"a fraction", "1.5", "(1.5)"},
+      {"a string", R"("3")", R"(("3"))"},
+      {"a boolean", "true", "(true)"},
+      {"null", "null", "(null)"},
+      {"an array", "[[1]]", "(an array)"},
+      {"an object", R"({"n": 1})", "(an object)"},
+      // Under the size cap, deep enough to overflow any recursive reader.
+      {"nested 500,000 deep", std::string(500'000, '[') + std::string(500'000, ']'), "(an array)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file.parent_path());
+    const std::string text =
+        "{\"level\": " + c.value + ", \"sound\": 0, \"Level_1_Tutorial\": 1, \"level2\": 2}";
+    Write(file, text);
+    log.Clear();
+    auto settings = Open();
+    EXPECT_EQ(settings->values(), (Values{{"Level_1_Tutorial", 1}, {"level2", 2}, {"sound", 0}}));
+    ASSERT_EQ(log.Errors(), 1);
+    EXPECT_THAT(log.lines()[0].text, HasSubstr(file.string()));
+    EXPECT_THAT(
+        log.lines()[0].text,
+        HasSubstr(std::string("the value of \"level\" is not a 32-bit integer ") + c.shown));
+    EXPECT_THAT(log.lines()[0].text, HasSubstr("that key is reset and the others are kept"));
+    EXPECT_TRUE(Aside().empty()) << "nothing moved before a save";
+    EXPECT_EQ(Read(file), text);
+
+    settings->SetInt("level", 1);  // the first save writes over the file: a copy first
+    auto aside = Aside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(Read(aside[0]), text);
+    EXPECT_EQ(Stored(),
+              (Values{{"Level_1_Tutorial", 1}, {"level", 1}, {"level2", 2}, {"sound", 0}}));
+    settings->SetInt("level", 2);  // the file is sound now: no more copies
+    EXPECT_EQ(Aside().size(), 1u);
+    EXPECT_EQ(log.Errors(), 1);
+  }
+  // Of two equal keys the last counts, good or bad.
+  Write(file, R"({"level": "x", "level": 4, "sound": 1, "sound": 1.5})");
+  EXPECT_EQ(Stored(), (Values{{"level", 4}}));
+
+  // Many bad keys: the first few are named, the rest counted.
+  std::string many = "{\"level\": 2";
+  for (int i = 0; i < 25; ++i) many += ", \"bad" + std::to_string(100 + i) + "\": true";
+  Write(file, many + "}");
+  log.Clear();
+  EXPECT_EQ(Open()->values(), (Values{{"level", 2}}));
+  EXPECT_EQ(log.Errors("is not a 32-bit integer"), static_cast<int>(kResetLinesShown));
+  EXPECT_EQ(log.Errors("15 more keys are reset"), 1);
+  EXPECT_EQ(log.Errors(), static_cast<int>(kResetLinesShown) + 1);
+}
+
+TEST(SettingsText, AValueIsKeptOrResetAndAnythingElseIsNotSettings) {
+  std::string why;
+  std::optional<SettingsText> read = ReadSettingsText(
+      R"({"a": -2147483648, "b": 2147483647, "l\u0065vel": 3, "c": [1, {"d": 2}]})", why);
+  ASSERT_TRUE(read) << why;
+  EXPECT_EQ(read->values, (Values{{"a", INT32_MIN}, {"b", INT32_MAX}, {"level", 3}}));
+  EXPECT_THAT(read->reset,
+              ::testing::ElementsAre(R"(the value of "c" is not a 32-bit integer (an array))"));
+
+  const std::pair<std::string, const char*> refused[] = {
+      {"", "is not valid JSON"},
+      {"{} {}", "is not valid JSON (line 1, column 4"},
+      {std::string("{\"a\": 1}\0", 9), "is not valid JSON (line 1, column 9: a NUL byte"},
+      {"{\"a\": 1e400}", "is not valid JSON (line 1, column 7: number too large for a double)"},
+      {"[{\"a\": 1}]", "is not a JSON object"},
+      {"\"text\"", "is not a JSON object"},
+  };
+  for (const auto& [text, reason] : refused) {
+    why.clear();
+    EXPECT_FALSE(ReadSettingsText(text, why)) << text;
+    EXPECT_THAT(why, ::testing::StartsWith(reason)) << text;
   }
 }
 
@@ -266,6 +345,110 @@ TEST_F(SettingsFileTest, ALinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(log.Errors(), 0);
 }
 
+TEST_F(SettingsFileTest, ADanglingLinkIsWrittenThroughAndNeverReplaced) {
+  fs::create_directories(file.parent_path());
+  fs::create_directories(temp / "synced");
+  const fs::path target = temp / "synced" / "real-settings.json";  // not there yet
+  fs::create_symlink("../../synced/real-settings.json", file);     // relative, as ln -s makes
+  auto settings = Open();
+  EXPECT_TRUE(settings->values().empty());
+  settings->SetInt("level", 1);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+  EXPECT_EQ(nlohmann::json::parse(Read(target)), nlohmann::json({{"level", 1}}));
+  EXPECT_EQ(log.Errors(), 0);
+
+  // A link into a folder that is not there: no folder is made through it.
+  fs::remove(file);
+  fs::create_symlink(temp / "gone" / "settings.json", file);
+  settings->SetInt("level", 2);
+  EXPECT_EQ(log.Errors("settings not saved"), 1);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+  EXPECT_FALSE(fs::exists(temp / "gone"));
+}
+
+TEST_F(SettingsFileTest, WhatIsPutAtThePathDuringPlayIsMetAsAtLoad) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> put;
+    const char* reason;  // empty: written through to a link's target
+  };
+  const fs::path other = temp / "other.json";
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "is not an ordinary file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is not an ordinary file"},
+      {"a link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+       "is not an ordinary file"},
+      {"a link to a loop of links", [](const fs::path& p) { fs::create_symlink(p, p); },
+       "is a link that cannot be followed"},
+      {"a link to another file",
+       [&](const fs::path& p) {
+         Write(other, R"({"sound": 0})");
+         fs::create_symlink(other, p);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file.parent_path());
+    fs::remove(other);
+    Write(file, R"({"level": 3})");
+    auto settings = Open();
+    fs::remove(file);
+    c.put(file);
+    const fs::file_type type = fs::symlink_status(file).type();
+    log.Clear();
+    settings->SetInt("level", 4);
+    settings->SetInt("level", 5);
+    EXPECT_EQ(settings->GetInt("level"), 5);
+    EXPECT_EQ(fs::symlink_status(file).type(), type) << "replaced";
+    if (*c.reason) {
+      EXPECT_EQ(log.Errors(c.reason), 1);  // said once; later saves write nothing
+      EXPECT_EQ(log.Errors(), 1);
+    } else {
+      EXPECT_EQ(log.Errors(), 0);
+      EXPECT_EQ(nlohmann::json::parse(Read(other)), nlohmann::json({{"level", 5}, {"sound", 0}}));
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
+}
+
+TEST_F(SettingsFileTest, ATemporaryFileAKilledSaveLeftIsRemovedAtStartAndNothingElse) {
+  Open()->SetInt("level", 4);
+  const fs::path folder = file.parent_path();
+  const std::string name = file.filename().string();
+  auto make = [&](const std::string& entry, bool old, const std::string& kind = "file") {
+    const fs::path p = folder / entry;
+    if (kind == "file") Write(p, "{\"level\": 9");
+    if (kind == "folder") fs::create_directory(p);
+    if (kind == "link") fs::create_symlink(file, p);
+    if (old) {
+      const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+      EXPECT_EQ(utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    return p;
+  };
+  const fs::path stale = make(name + ".tmp-AbC123", true);
+  const fs::path stale2 = make(name + ".tmp-zz99ZZ", true);
+  const std::vector<fs::path> kept = {
+      make(name + ".tmp-XyZ789", false),  // may be a live save's
+      make(name + ".tmp-AbC12", true),
+      make(name + ".tmp-AbC1234", true),
+      make(name + ".tmp-AbC_23", true),
+      make(name + ".tmp", true),
+      make("other.json.tmp-AbC123", true),
+      make(name + ".tmp-LnK123", true, "link"),
+      make(name + ".tmp-DiR123", true, "folder"),
+  };
+  auto settings = Open();
+  EXPECT_EQ(settings->GetInt("level"), 4);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stale2)));
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(p))) << p;
+  EXPECT_EQ(log.Errors(), 0);
+  EXPECT_EQ(Read(file), "{\"level\":4}\n");
+}
+
 TEST_F(SettingsFileTest, WhatTheGameWritesItReadsBack) {
   // Accepted at load, just under the cap; written back it must still fit.
   std::string text = "{";
@@ -313,9 +496,56 @@ TEST_F(SettingsFileTest, TwoGamesOnOneFileNeverLeaveAPartialFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
   }
   EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+  // Saves take turns and merge: neither game's last write is lost.
+  EXPECT_EQ(Stored(), (Values{{"level", 0}, {"writer0", 299}, {"writer1", 299}}));
   EXPECT_TRUE(Aside().empty());
   for (auto& entry : fs::directory_iterator(file.parent_path()))
     EXPECT_EQ(entry.path(), file) << "left behind";
+}
+
+TEST_F(SettingsFileTest, TwoGamesOnOneFileNeverSetProgressBack) {
+  // A starts on a fresh file and stays on its first stage; B plays ten.
+  auto a = Open();
+  a->SetInt("level", 0, SettingsMerge::Highest);
+  auto b = Open();
+  for (int won = 1; won <= 10; ++won) b->SetInt("level", won, SettingsMerge::Highest);
+  b->SetInt("Level_1_Tutorial", 1, SettingsMerge::Highest);
+  b->SetInt("Level_2_Tutorial", 1, SettingsMerge::Highest);
+  b->SetInt("sound", 1);
+  // Then A wins its first stage: the count B reached stays, and so do B's tutorials.
+  a->SetInt("level", 1, SettingsMerge::Highest);
+  const Values afterA{
+      {"Level_1_Tutorial", 1}, {"Level_2_Tutorial", 1}, {"level", 10}, {"sound", 1}};
+  EXPECT_EQ(Stored(), afterA);
+  EXPECT_EQ(a->values(), afterA) << "A plays on from what is stored";
+  // Other keys take the newer write, whichever game made it.
+  a->SetInt("sound", 0);
+  b->SetInt("extra", 5);
+  EXPECT_EQ(Stored(), (Values{{"Level_1_Tutorial", 1},
+                              {"Level_2_Tutorial", 1},
+                              {"extra", 5},
+                              {"level", 10},
+                              {"sound", 0}}));
+  // A delete is a write too.
+  b->DeleteKey("Level_2_Tutorial");
+  a->SetInt("level", 11, SettingsMerge::Highest);
+  EXPECT_EQ(Stored(), (Values{{"Level_1_Tutorial", 1}, {"extra", 5}, {"level", 11}, {"sound", 0}}));
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+TEST(Settings, MergeKeepsWhatIsStoredUnderTheChanges) {
+  const Values stored{{"count", 10}, {"flag", 1}, {"other", 7}, {"sound", 1}};
+  const SettingsChanges changes{
+      {"count", {3, SettingsMerge::Highest}},    // lower than stored: stays 10
+      {"sound", {0, SettingsMerge::Newer}},      // replaced
+      {"flag", {std::nullopt}},                  // deleted
+      {"fresh", {2, SettingsMerge::Highest}},    // new
+      {"higher", {-5, SettingsMerge::Highest}},  // new, whatever its value
+  };
+  EXPECT_EQ(MergeSettings(stored, changes),
+            (Values{{"count", 10}, {"fresh", 2}, {"higher", -5}, {"other", 7}, {"sound", 0}}));
+  EXPECT_EQ(MergeSettings({{"count", -1}}, {{"count", {4, SettingsMerge::Highest}}}),
+            (Values{{"count", 4}}));
 }
 
 TEST_F(SettingsFileTest, RepeatedCorruptionNeverOverwritesAnEarlierCopy) {
