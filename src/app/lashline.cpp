@@ -83,23 +83,25 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, std::ostream&
   if (!page) err << "lashline: " << error << "\n";
   return page;
 #endif
-  if (!engine::DesktopHost::DisplayAvailable(&error)) {
-    err << "lashline: cannot open the game window: " << error << ".\n"
-        << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
-        << "  lashline --headless --bot --frames 1200 --screenshot-every 60 shots\n"
-        << "or run it on a machine with a display, or under a virtual one:\n"
-        << "  xvfb-run -a lashline\n";
-    return nullptr;
-  }
   engine::DesktopSettings settings;
   settings.title = kWindowTitle;
   if (options.width) settings.width = *options.width;
   if (options.height) settings.height = *options.height;
   if (options.framesGiven) settings.maxFrames = options.frames;
   settings.assetsRoot = AssetsRoot(options).string();
-  auto host = engine::DesktopHost::Create(settings, &error);
-  if (!host) err << "lashline: " << error << "\n";
-  return host;
+  bool noDisplay = false;
+  auto host = engine::DesktopHost::Create(settings, &error, &noDisplay);
+  if (host) return host;
+  if (!noDisplay) {
+    err << "lashline: " << error << "\n";
+    return nullptr;
+  }
+  err << "lashline: cannot open the game window: " << error << ".\n"
+      << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
+      << "  lashline --headless --bot --frames 1200 --screenshot-every 60 shots\n"
+      << "or run it on a machine with a display, or under a virtual one:\n"
+      << "  xvfb-run -a -s \"-noreset -screen 0 1280x1024x24\" lashline\n";
+  return nullptr;
 }
 
 /// --levels: frames until the runner has played its stages (the headless

@@ -86,3 +86,16 @@ if(TARGET lashline)
                         "start  hidden 0 frames;run start  hidden 0 frames")
   endforeach()
 endif()
+
+# The display tests' virtual display under load: it does not reset when a
+# client leaves, and the window opens it once.
+if(LASHLINE_XVFB_RUN AND TARGET lashline)
+  add_test(NAME lashline_window_virtual_display
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_virtual_display.sh
+                   ${PROJECT_SOURCE_DIR}/tests/support/with_virtual_display.sh
+                   $<TARGET_FILE:lashline>
+                   ${CMAKE_CURRENT_BINARY_DIR}/lashline_window_virtual_display)
+  set_tests_properties(lashline_window_virtual_display PROPERTIES
+                       ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0"
+                       RESOURCE_LOCK virtual_display)
+endif()
