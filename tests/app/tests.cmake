@@ -99,3 +99,16 @@ if(LASHLINE_XVFB_RUN AND TARGET lashline)
                        ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0"
                        RESOURCE_LOCK virtual_display)
 endif()
+
+# Without speakers the window says so in one line of its own, and the audio
+# libraries' lines are not printed.
+if(LASHLINE_XVFB_RUN AND TARGET lashline)
+  add_test(NAME lashline_window_without_audio
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_window_without_audio.sh
+                   ${PROJECT_SOURCE_DIR}/tests/support/with_virtual_display.sh
+                   $<TARGET_FILE:lashline>
+                   ${CMAKE_CURRENT_BINARY_DIR}/lashline_window_without_audio)
+  set_tests_properties(lashline_window_without_audio PROPERTIES
+                       ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0"
+                       RESOURCE_LOCK virtual_display)
+endif()
