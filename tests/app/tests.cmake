@@ -112,3 +112,9 @@ if(LASHLINE_XVFB_RUN AND TARGET lashline)
                        ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0"
                        RESOURCE_LOCK virtual_display)
 endif()
+
+# ./play passes the user's options through and lists its own; ./lashline runs
+# the program from the root; the README's examples run as printed.
+add_test(NAME lashline_play_and_launcher
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_play_and_launcher.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/lashline_play_and_launcher)
