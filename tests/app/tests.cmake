@@ -118,3 +118,9 @@ endif()
 add_test(NAME lashline_play_and_launcher
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_play_and_launcher.sh ${PROJECT_SOURCE_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/lashline_play_and_launcher)
+
+# ./play web's server with a port it cannot use: one line, exit 2.
+add_test(NAME lashline_serve_web_ports
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_serve_web_ports.sh
+                 ${PROJECT_SOURCE_DIR}/tools/serve_web.py
+                 ${CMAKE_CURRENT_BINARY_DIR}/lashline_serve_web_ports)
