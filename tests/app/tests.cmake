@@ -124,3 +124,12 @@ add_test(NAME lashline_serve_web_ports
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_serve_web_ports.sh
                  ${PROJECT_SOURCE_DIR}/tools/serve_web.py
                  ${CMAKE_CURRENT_BINARY_DIR}/lashline_serve_web_ports)
+
+# Command lines the executable refuses, or results it cannot deliver.
+if(TARGET lashline)
+  add_test(NAME lashline_command_line_exits
+           COMMAND ${CMAKE_COMMAND} -DLASHLINE=$<TARGET_FILE:lashline>
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/lashline_command_line_exits
+                   -P ${PROJECT_SOURCE_DIR}/tests/app/check_command_line_exits.cmake)
+  set_tests_properties(lashline_command_line_exits PROPERTIES ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+endif()
