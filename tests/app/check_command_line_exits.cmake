@@ -4,6 +4,9 @@
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 file(WRITE "${WORK_DIR}/touches.json" "{\"events\": [{\"frame\": 2, \"swipe\": \"up\"}]}")
+# An assets folder of its own: a run that wrongly took one of its files as
+# the settings would spoil this copy, not the repository's.
+file(COPY "$ENV{LASHLINE_ASSETS}/Scenes" DESTINATION "${WORK_DIR}/assets")
 
 # Each case: the wanted exit status, standard output's file, what standard
 # error says, then the arguments (split at commas).
@@ -13,7 +16,7 @@ set(cases
     "1|/dev/full|standard output|--headless,--bot,--levels,1"
     "2|${WORK_DIR}/out|there is no folder|--headless,--settings,${WORK_DIR}/no/such/s.json"
     "2|${WORK_DIR}/out|is the --touches file|--headless,--touches,${WORK_DIR}/touches.json,--settings,${WORK_DIR}/touches.json"
-    "2|${WORK_DIR}/out|inside the assets folder|--headless,--settings,$ENV{LASHLINE_ASSETS}/Scenes/Main.json")
+    "2|${WORK_DIR}/out|inside the assets folder|--headless,--assets,${WORK_DIR}/assets,--settings,${WORK_DIR}/assets/Scenes/Main.json")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(POP_FRONT parts wanted output says)
