@@ -252,8 +252,6 @@ struct Session {
   std::unique_ptr<SwipeBot> bot;
 };
 
-}  // namespace
-
 /// How long a replayed script runs on after its last event without
 /// --frames: long enough to see where its last swipe led.
 constexpr float kAfterScriptSeconds = 1;
@@ -478,6 +476,8 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   return status;
 }
+
+}  // namespace
 
 int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   int status = RunGame(args, out, err);
