@@ -15,7 +15,6 @@ With a display the options go to the game window as they are. Without one
 does, 300 frames unless --frames, --levels or --touches says how long, and
 the last frame is written to build/play-last-frame.png unless --screenshot
 or --levels says otherwise.
-The game's options (build/native/src/lashline, also run as ./lashline):
 TEXT
 }
 
