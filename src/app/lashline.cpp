@@ -309,9 +309,10 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   int frames = options.frames;
   if (touches && !options.framesGiven) {
-    frames = static_cast<int>(std::min<int64_t>(
-        touches->lastFrame() + 1 + static_cast<int64_t>(std::ceil(kAfterScriptSeconds / frameTime)),
-        engine::TouchScript::kMaxFrame));
+    // In doubles: a tiny frame time makes the second after a great many frames.
+    const double after = std::ceil(kAfterScriptSeconds / double(frameTime));
+    frames = static_cast<int>(std::min<double>(double(touches->lastFrame()) + 1 + after,
+                                               double(engine::TouchScript::kMaxFrame)));
   }
 
   auto session = std::make_unique<Session>();
