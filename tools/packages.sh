@@ -5,7 +5,7 @@ LASHLINE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglm-dev nlohmann-json3-dev libstb-dev fonts-dejavu-core
   libglfw3-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libopenal-dev
-  xvfb xauth
+  xvfb xauth x11-utils
   emscripten chromium fonttools nodejs
   clang libfuzzer-14-dev libclang-rt-14-dev
 )

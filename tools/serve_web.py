@@ -11,10 +11,12 @@ downloading again (and keeps its compiled WebAssembly between visits). Without -
 only; with --lan on every address of the machine, so a phone on the same
 network can open it. The addresses to open are printed on stdout, one a
 line; the first line is "serving http://HOST:PORT/". --port 0 (the
-default is 8080) picks a free port. With --exit-with-stdin the server stops
+default is 8080) picks a free port; a port out of range or in use is one
+line on stderr and exit status 2. With --exit-with-stdin the server stops
 when its standard input closes, so a test that started it cannot leave it
 behind, however the test ends.
 """
+import errno
 import http.server
 import os
 import socket
@@ -108,10 +110,14 @@ def main(argv):
     port = 8080
     if "--port" in args:
         i = args.index("--port")
+        given = args[i + 1] if i + 1 < len(args) else ""
         try:
-            port = int(args[i + 1])
-        except (IndexError, ValueError):
-            print("serve: --port needs a number", file=sys.stderr)
+            port = int(given)
+        except ValueError:
+            port = -1
+        if not 0 <= port <= 65535:
+            print(f"serve: --port needs a port number from 1 to 65535 (0: any free one), "
+                  f"got '{given}'", file=sys.stderr)
             return 2
         del args[i:i + 2]
     rest = [a for a in args if a not in ("--lan", "--exit-with-stdin")]
@@ -120,7 +126,17 @@ def main(argv):
         return 2
     page_dir = os.path.abspath(rest[0])
     host = "0.0.0.0" if lan else "127.0.0.1"
-    server = http.server.ThreadingHTTPServer((host, port), make_handler(page_dir))
+    try:
+        server = http.server.ThreadingHTTPServer((host, port), make_handler(page_dir))
+    except OSError as e:
+        if e.errno == errno.EADDRINUSE:
+            print(f"serve: port {port} is in use on {host} (is the page served already?); "
+                  f"stop that server or give another port, e.g. --port 0 for any free one",
+                  file=sys.stderr)
+        else:
+            print(f"serve: cannot listen on {host}:{port} ({e.strerror or e}); "
+                  f"give another port with --port N", file=sys.stderr)
+        return 2
     port = server.server_address[1]
     print(f"serving http://127.0.0.1:{port}/", flush=True)
     if lan:

@@ -41,10 +41,14 @@ std::string Usage() {
          "  (no --headless)     play in a desktop window: mouse = finger, arrow keys or W/A/S/D\n"
          "                      = swipes, Escape quits; needs a display\n"
          "  --headless          run without a window\n"
-         "  --frames N          frames to run (default 60; the window runs until closed unless "
-         "given)\n"
-         "  --frame-time S      real seconds per frame (default 1/60)\n"
-         "  --settings FILE     settings file (default: the user's data folder)\n"
+         "  --frames N          frames to run (default 60, with --touches the script's last\n"
+         "                      event and a second more; the window runs until closed unless\n"
+         "                      given)\n"
+         "  --frame-time S      real seconds per frame (default 1/60, or the one a --record\n"
+         "                      script was made at); a frame advances the game by at most 1/3 s\n"
+         "  --settings FILE     settings file, in a folder that exists (default: the window uses\n"
+         "                      the player's, in the user's data folder; a headless run starts\n"
+         "                      from fresh settings in memory and writes none)\n"
          "  --assets DIR        assets folder (default: $LASHLINE_ASSETS, else the built-in one)\n"
          "  --level NAME        debug start with level template NAME (Level_1F ... Level_5F, "
          "Level_1)\n"
@@ -55,8 +59,9 @@ std::string Usage() {
          "                      no display needed)\n"
          "  --screenshot-every K DIR   headless: a PNG every K frames, DIR/frame_NNNNNN.png\n"
          "  --size WxH          size of the pictures and the window (default 540x960)\n"
-         "  --touches FILE      headless: play the scripted touches in FILE (JSON; see README)\n"
-         "  --record FILE       write the session's touches to FILE as a touch script, so\n"
+         "  --touches FILE      play the scripted touches in FILE (JSON; see README)\n"
+         "  --record FILE       write the session's touches to FILE as a touch script, with\n"
+         "                      the frame time and the settings it started from, so\n"
          "                      --touches FILE plays the same session again\n"
          "  --bot               the game plays itself, through touches like a player's\n"
          "  --levels N          with --bot: play N stages in a row, one line per stage; exit 0\n"
@@ -167,6 +172,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         result.error = "--frame-time needs a positive number of seconds, got '" + value + "'";
         return result;
       }
+      o.frameTimeGiven = true;
     } else if (value.empty()) {
       result.error = "option " + name + " needs a non-empty value";
       return result;

@@ -30,8 +30,9 @@ struct CommandLine {
   bool bench = false;                      // --bench: print simulated frames per second
   bool verbose = false;                    // --verbose: info log lines too, on stderr
   bool checkView = false;                  // --check-view: measure whether the runner stays in view
-  bool mute = false;         // --mute: no sound this run (the stored sound switch is left alone)
-  bool framesGiven = false;  // --frames was on the line (the window then stops after them)
+  bool mute = false;            // --mute: no sound this run (the stored sound switch is left alone)
+  bool framesGiven = false;     // --frames was on the line (the window then stops after them)
+  bool frameTimeGiven = false;  // --frame-time was on the line
   std::optional<std::string> screenshotFile;  // a PNG after the last frame (headless)
   int screenshotEvery = 0;                    // a numbered PNG every K frames (headless)...
   std::optional<std::string> screenshotDir;   // ...into this folder

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "app/command_line.h"
@@ -51,13 +54,14 @@ std::filesystem::path AssetsRoot(const CommandLine& options) {
 /// The host the command line asks for, or null after telling `err` why not.
 /// Without --headless it is the desktop window; with no display to open it
 /// on, the message says how to play headless instead.
-std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, std::ostream& err) {
+std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, float frameTime,
+                                       std::ostream& err) {
   const bool pictures = options.screenshotFile || options.screenshotDir;
   std::string error;
   if (options.headless) {
     engine::HeadlessSettings settings;
-    settings.frames = options.frames;
-    settings.frameTime = options.frameTime;
+    settings.frames = frames;
+    settings.frameTime = frameTime;
     if (options.screenshotFile) settings.pictures.screenshotPath = *options.screenshotFile;
     if (options.screenshotDir) {
       settings.pictures.everyFrames = options.screenshotEvery;
@@ -83,23 +87,25 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, std::ostream&
   if (!page) err << "lashline: " << error << "\n";
   return page;
 #endif
-  if (!engine::DesktopHost::DisplayAvailable(&error)) {
-    err << "lashline: cannot open the game window: " << error << ".\n"
-        << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
-        << "  lashline --headless --bot --frames 1200 --screenshot-every 60 shots\n"
-        << "or run it on a machine with a display, or under a virtual one:\n"
-        << "  xvfb-run -a lashline\n";
-    return nullptr;
-  }
   engine::DesktopSettings settings;
   settings.title = kWindowTitle;
   if (options.width) settings.width = *options.width;
   if (options.height) settings.height = *options.height;
   if (options.framesGiven) settings.maxFrames = options.frames;
   settings.assetsRoot = AssetsRoot(options).string();
-  auto host = engine::DesktopHost::Create(settings, &error);
-  if (!host) err << "lashline: " << error << "\n";
-  return host;
+  bool noDisplay = false;
+  auto host = engine::DesktopHost::Create(settings, &error, &noDisplay);
+  if (host) return host;
+  if (!noDisplay) {
+    err << "lashline: " << error << "\n";
+    return nullptr;
+  }
+  err << "lashline: cannot open the game window: " << error << ".\n"
+      << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
+      << "  lashline --headless --bot --frames 1200 --screenshot-every 60 shots\n"
+      << "or run it on a machine with a display, or under a virtual one:\n"
+      << "  xvfb-run -a -s \"-noreset -screen 0 1280x1024x24\" lashline\n";
+  return nullptr;
 }
 
 /// --levels: frames until the runner has played its stages (the headless
@@ -120,14 +126,20 @@ int PlayStages(engine::Scene& scene, const StageRunner& runner, const CommandLin
   return runner.allWon() ? 0 : 1;
 }
 
-/// The settings file, or in the browser the page's local storage (a
-/// headless run there, the benchmark say, keeps its settings in memory so
-/// it never touches the player's progress).
-std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const CommandLine& options,
-                                               const std::filesystem::path& settingsPath) {
+/// The settings file, or in the browser the page's local storage. A
+/// headless run without --settings (a bot run, the benchmark, a replay)
+/// never touches the player's progress: it starts from fresh values in
+/// memory, or from those a replayed recording started from.
+std::unique_ptr<engine::Settings> MakeSettings(
+    engine::Scene& scene, const CommandLine& options, const std::filesystem::path& settingsPath,
+    const std::optional<std::map<std::string, int32_t>>& recorded) {
+  if (!options.settingsFile && options.headless) {
+    return std::make_unique<engine::Settings>(
+        scene, std::make_unique<engine::MemorySettingsStore>(
+                   recorded.value_or(std::map<std::string, int32_t>{})));
+  }
 #if defined(__EMSCRIPTEN__)
   if (!options.settingsFile) {
-    if (options.headless) return std::make_unique<engine::Settings>(scene);
     return std::make_unique<engine::Settings>(
         scene, std::make_unique<engine::LocalStorageSettingsStore>(engine::MakeLocalStorage(),
                                                                    std::string(kLocalStorageKey)));
@@ -135,6 +147,10 @@ std::unique_ptr<engine::Settings> MakeSettings(engine::Scene& scene, const Comma
 #endif
   return std::make_unique<engine::Settings>(
       scene, std::make_unique<engine::FileSettingsStore>(settingsPath));
+}
+
+std::string SettingsText(const std::map<std::string, int32_t>& values) {
+  return nlohmann::json(values).dump();
 }
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -146,11 +162,43 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return !ec && ca == cb;
 }
 
+/// Whether `path` is `folder` or lies inside it (links resolved as far as
+/// they exist).
+bool Inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) return false;
+  return std::mismatch(f.begin(), f.end(), p.begin(), p.end()).first == f.end();
+}
+
+/// Why the explicit --settings file cannot be used (it would be written
+/// over an input of the run, or in a folder that is not there); empty when
+/// it can.
+std::string SettingsFileFault(const CommandLine& options) {
+  namespace fs = std::filesystem;
+  if (!options.settingsFile) return {};
+  const fs::path file = *options.settingsFile;
+  const std::string named = "--settings '" + file.string() + "'";
+  if (options.touchesFile && SameFile(file, *options.touchesFile))
+    return named + " is the --touches file; it would be overwritten";
+  if (Inside(file, AssetsRoot(options)))
+    return named + " is inside the assets folder " + AssetsRoot(options).string() +
+           "; it would be overwritten";
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec))
+    return named + ": there is no folder " + folder.string() + " (make it, or name another file)";
+  return {};
+}
+
 /// Why an output of the run would write over one of its inputs before it is
-/// read; empty when none does.
-std::string OutputOverInput(const CommandLine& options, const std::filesystem::path& settings) {
-  std::vector<std::pair<std::string, std::filesystem::path>> inputs = {
-      {"the settings file", settings}};
+/// read; empty when none does. `settings` is null when the run reads none.
+std::string OutputOverInput(const CommandLine& options, const std::filesystem::path* settings) {
+  std::vector<std::pair<std::string, std::filesystem::path>> inputs;
+  if (settings) inputs.push_back({"the settings file", *settings});
   if (options.touchesFile) inputs.push_back({"the --touches file", *options.touchesFile});
   std::vector<std::pair<std::string, std::string>> outputs;
   if (options.traceFile) outputs.push_back({"--trace", *options.traceFile});
@@ -204,9 +252,11 @@ struct Session {
   std::unique_ptr<SwipeBot> bot;
 };
 
-}  // namespace
+/// How long a replayed script runs on after its last event without
+/// --frames: long enough to see where its last swipe led.
+constexpr float kAfterScriptSeconds = 1;
 
-int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLineResult parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
     err << "lashline: " << parsed.error << "\n" << Usage();
@@ -222,15 +272,51 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
            "--screenshot and --screenshot-every\n";
     return kBadStart;
   }
+  if (std::string fault = SettingsFileFault(options); !fault.empty()) {
+    err << "lashline: " << fault << "\n";
+    return kBadStart;
+  }
+  const bool settingsOnDisk = options.settingsFile || !options.headless;
   const std::filesystem::path settingsPath = options.settingsFile
                                                  ? std::filesystem::path(*options.settingsFile)
                                                  : engine::DefaultSettingsPath(kSettingsFolder);
-  if (std::string clash = OutputOverInput(options, settingsPath); !clash.empty()) {
+  if (std::string clash = OutputOverInput(options, settingsOnDisk ? &settingsPath : nullptr);
+      !clash.empty()) {
     err << "lashline: " << clash << "\n";
     return kBadStart;
   }
+
+  // A bad script stops the program before the game starts.
+  std::optional<engine::TouchScript> touches;
+  if (options.touchesFile) {
+    try {
+      touches = engine::TouchScript::Load(*options.touchesFile);
+    } catch (const engine::ReadError& e) {
+      err << "lashline: --touches: " << e.what() << "\n";
+      return kBadStart;
+    }
+  }
+  // A recording replays the session it was made in only at its frame time.
+  float frameTime = options.frameTime;
+  if (touches && touches->frameTime()) {
+    if (options.frameTimeGiven && options.frameTime != *touches->frameTime()) {
+      err << "lashline: --touches '" << *options.touchesFile << "' was recorded at --frame-time "
+          << *touches->frameTime() << ", not the --frame-time " << options.frameTime
+          << " given; leave out --frame-time to replay it\n";
+      return kBadStart;
+    }
+    frameTime = *touches->frameTime();
+  }
+  int frames = options.frames;
+  if (touches && !options.framesGiven) {
+    // In doubles: a tiny frame time makes the second after a great many frames.
+    const double after = std::ceil(kAfterScriptSeconds / double(frameTime));
+    frames = static_cast<int>(std::min<double>(double(touches->lastFrame()) + 1 + after,
+                                               double(engine::TouchScript::kMaxFrame)));
+  }
+
   auto session = std::make_unique<Session>();
-  session->host = MakeHost(options, err);
+  session->host = MakeHost(options, frames, frameTime, err);
   if (!session->host) return kBadStart;
   engine::Host& host = *session->host;
   engine::Scene& scene = session->scene;
@@ -253,17 +339,6 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
     forcedLevel = static_cast<ELevels>(value);
   }
 
-  // A bad script stops the program before the game starts.
-  std::optional<engine::TouchScript> touches;
-  if (options.touchesFile) {
-    try {
-      touches = engine::TouchScript::Load(*options.touchesFile);
-    } catch (const engine::ReadError& e) {
-      err << "lashline: --touches: " << e.what() << "\n";
-      return kBadStart;
-    }
-  }
-
   std::ofstream& traceFile = session->traceFile;
   const bool traceToOut = options.traceFile && *options.traceFile == "-";
   if (options.traceFile && !traceToOut) {
@@ -279,7 +354,20 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (traceFile.is_open()) trace = std::make_unique<TraceWriter>(scene, traceFile);
   if (traceToOut) trace = std::make_unique<TraceWriter>(scene, out);
 
-  engine::Settings& settings = scene.SetModule(MakeSettings(scene, options, settingsPath));
+  const std::optional<std::map<std::string, int32_t>> recordedSettings =
+      touches ? touches->settings() : std::nullopt;
+  engine::Settings& settings =
+      scene.SetModule(MakeSettings(scene, options, settingsPath, recordedSettings));
+  // A recording replays its session only from the progress it started from.
+  if (recordedSettings && settings.values() != *recordedSettings) {
+    err << "lashline: --touches '" << *options.touchesFile << "' was recorded from the settings "
+        << SettingsText(*recordedSettings) << ", but the settings file '" << settingsPath.string()
+        << "' holds " << SettingsText(settings.values())
+        << (options.settingsFile ? "; leave out --settings to replay it\n"
+                                 : "; replay it with --headless, which starts from them\n");
+    return kBadStart;
+  }
+  const std::map<std::string, int32_t> startSettings = settings.values();
   if (trace) trace->WatchSettings(settings);
 
   engine::Resources& resources = scene.Module<engine::Resources>();
@@ -298,7 +386,13 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   // the script's frame 0 is the first frame.
   if (touches) scene.Module<engine::Input>().Play(*touches);
   std::unique_ptr<engine::TouchRecorder> recorder;
-  if (options.recordFile) recorder = std::make_unique<engine::TouchRecorder>(scene);
+  if (options.recordFile) {
+    recorder = std::make_unique<engine::TouchRecorder>(scene);
+    // The window's frames take what they take; only a headless run has a
+    // frame time of its own to replay at.
+    if (options.headless) recorder->SetFrameTime(frameTime);
+    recorder->SetStartSettings(startSettings);
+  }
 
   std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
   if (!startScene) {
@@ -380,6 +474,20 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
           << "' could not be written in full\n";
       status = std::max(status, 1);
     }
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  int status = RunGame(args, out, err);
+  // The results are lost when standard output cannot take them (a full
+  // disk, a closed pipe): that is a failed run, said once.
+  out.flush();
+  if (!out) {
+    err << "lashline: the results could not be written to standard output\n";
+    status = std::max(status, 1);
   }
   return status;
 }

@@ -76,4 +76,16 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhich) {
   }
 }
 
+// The help says what the options do, wherever they work.
+TEST(CommandLine, TheUsageTextIsTrue) {
+  const std::string usage = Usage();
+  const size_t touches = usage.find("  --touches FILE");
+  ASSERT_NE(touches, std::string::npos);
+  EXPECT_EQ(usage.substr(touches, usage.find('\n', touches) - touches).find("headless"),
+            std::string::npos)
+      << "scripted touches play in the window too";
+  EXPECT_NE(usage.find("at most 1/3 s"), std::string::npos) << "the frame-time cap";
+  EXPECT_NE(usage.find("fresh settings in memory"), std::string::npos);
+}
+
 }  // namespace

@@ -41,6 +41,43 @@ std::vector<std::string> Keys(const std::vector<nlohmann::json>& trace) {
   return keys;
 }
 
+/// Sets (or with nullptr unsets) an environment variable for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int64_t LastFrame(const std::vector<nlohmann::json>& trace) {
+  int64_t last = -1;
+  for (const auto& line : trace) last = std::max<int64_t>(last, line["frame"].get<int64_t>());
+  return last;
+}
+
 /// Index of the line that loads template `path`; trace.size() when none does.
 size_t IndexOfLoad(const std::vector<nlohmann::json>& trace, const std::string& path) {
   for (size_t i = 0; i < trace.size(); ++i) {
@@ -190,6 +227,126 @@ TEST_F(RunTest, WithoutADisplayTheWindowSaysHowToPlayHeadless) {
   EXPECT_EQ(Run({"--settings", P("s.json")}), 2);
   EXPECT_NE(err.str().find("no display"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("lashline --headless"), std::string::npos) << err.str();
+}
+
+// A bot run, a benchmark or a replay must not move the player on.
+TEST_F(RunTest, AHeadlessRunWithoutSettingsStartsFreshAndWritesNothing) {
+  ScopedEnv data("XDG_DATA_HOME", P("data").c_str());
+  const fs::path stored = dir / "data" / "lashline" / "settings.json";
+  ASSERT_EQ(Run({"--headless", "--bot", "--frames", "5"}), 0) << err.str();
+  EXPECT_FALSE(fs::exists(dir / "data")) << "nothing is written without --settings";
+
+  fs::create_directories(stored.parent_path());
+  std::ofstream(stored) << R"({"level": 5})";
+  ASSERT_EQ(Run({"--headless", "--bot", "--frames", "5", "--trace", P("t.jsonl")}), 0) << err.str();
+  EXPECT_EQ(ReadText(stored), R"({"level": 5})");
+  bool levelRead = false;
+  for (const auto& line : Trace())
+    if (line["type"] == "setting" && line["key"] == "level") {
+      EXPECT_EQ(line["value"], 0) << "the first stage of a new player";
+      levelRead = true;
+    }
+  EXPECT_TRUE(levelRead);
+}
+
+TEST_F(RunTest, ASettingsFileThatCannotBeUsedIsExitTwoBeforeTheStart) {
+  const std::string touchesText = R"({"events": [{"frame": 2, "swipe": "up"}]})";
+  const std::string sceneText = R"({"name": "Main"})";
+  struct Case {
+    std::string settings;
+    const char* mentions;
+  };
+  const std::vector<Case> cases = {
+      {P("no/such/folder/s.json"), "there is no folder"},
+      {P("touches.json"), "is the --touches file"},
+      {(dir / "." / "touches.json").string(), "is the --touches file"},
+      {P("assets/Scenes/Main.json"), "is inside the assets folder"},
+      {P("assets/Scenes/new.json"), "is inside the assets folder"},
+  };
+  for (const Case& c : cases) {
+    dir.Write("touches.json", touchesText);
+    dir.Write("assets/Scenes/Main.json", sceneText);
+    EXPECT_EQ(Run({"--headless", "--frames", "5", "--assets", P("assets"), "--touches",
+                   P("touches.json"), "--settings", c.settings}),
+              2)
+        << c.settings;
+    EXPECT_NE(err.str().find(c.mentions), std::string::npos) << err.str();
+    const std::string said = err.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(ReadText(dir / "touches.json"), touchesText);
+    EXPECT_EQ(ReadText(dir / "assets" / "Scenes" / "Main.json"), sceneText);
+  }
+  EXPECT_FALSE(fs::exists(dir / "no")) << "no folder is made for an explicit --settings";
+  EXPECT_FALSE(fs::exists(dir / "assets" / "Scenes" / "new.json"));
+}
+
+TEST_F(RunTest, AScriptWithoutFramesPlaysToItsLastEventAndASecondMore) {
+  dir.Write("touches.json",
+            R"({"events": [{"frame": 1, "swipe": "up"}, {"frame": 400, "swipe": "left"}]})");
+  ASSERT_EQ(Run({"--headless", "--touches", P("touches.json"), "--settings", P("s.json"), "--trace",
+                 P("t.jsonl")}),
+            0)
+      << err.str();
+  const int64_t last = LastFrame(Trace());
+  EXPECT_GE(last, 400 + 60) << "the last swipe and a second after it";
+  EXPECT_LT(last, 400 + 60 + 20);
+  // --frames still decides when it is given.
+  ASSERT_EQ(Run({"--headless", "--touches", P("touches.json"), "--settings", P("s2.json"),
+                 "--frames", "30", "--trace", P("t2.jsonl")}),
+            0);
+  EXPECT_LT(LastFrame(Trace("t2.jsonl")), 40);
+}
+
+TEST_F(RunTest, ARecordingReplaysAtItsFrameTimeFromItsStartingSettings) {
+  dir.Write("s.json", R"({"level": 2, "sound": 0})");
+  ASSERT_EQ(Run({"--headless", "--bot", "--frames", "200", "--frame-time", "0.025", "--settings",
+                 P("s.json"), "--record", P("r.json"), "--trace", P("a.jsonl")}),
+            0)
+      << err.str();
+  const auto recorded = nlohmann::json::parse(ReadText(dir / "r.json"));
+  EXPECT_EQ(recorded["frameTime"], 0.025f);
+  EXPECT_EQ(recorded["settings"], (nlohmann::json{{"level", 2}, {"sound", 0}}));
+
+  // Without --frame-time and --settings the replay takes both from the recording.
+  ASSERT_EQ(
+      Run({"--headless", "--frames", "200", "--touches", P("r.json"), "--trace", P("b.jsonl")}), 0)
+      << err.str();
+  EXPECT_EQ(ReadText(dir / "b.jsonl"), ReadText(dir / "a.jsonl"));
+
+  dir.Write("other.json", R"({"level": 7})");
+  struct Case {
+    std::vector<std::string> extra;
+    std::vector<const char*> mentions;
+  };
+  const std::vector<Case> cases = {
+      {{"--frame-time", "0.02"}, {"0.025", "0.02", "--frame-time"}},
+      {{"--settings", P("other.json")}, {R"({"level":2,"sound":0})", R"({"level":7})"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--frames", "20", "--touches", P("r.json")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(Run(args), 2) << c.extra[0];
+    for (const char* m : c.mentions) EXPECT_NE(err.str().find(m), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(ReadText(dir / "other.json"), R"({"level": 7})") << "a refused replay writes nothing";
+}
+
+// Standard output that takes nothing (a full disk, say) loses the results.
+TEST_F(RunTest, ResultsThatCannotBeWrittenAreExitOneWithOneLine) {
+  struct Refusing : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  } refusing;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"},
+      {"--headless", "--frames", "3", "--settings", P("s.json"), "--trace", "-"},
+      {"--headless", "--bot", "--levels", "1", "--level", "Level_1F"},
+  };
+  for (const auto& args : cases) {
+    std::ostream full(&refusing);
+    err.str("");
+    EXPECT_EQ(RunLashline(args, full, err), 1) << args[0];
+    EXPECT_EQ(err.str(), "lashline: the results could not be written to standard output\n");
+  }
 }
 
 }  // namespace

@@ -86,3 +86,50 @@ if(TARGET lashline)
                         "start  hidden 0 frames;run start  hidden 0 frames")
   endforeach()
 endif()
+
+# The display tests' virtual display under load: it does not reset when a
+# client leaves, and the window opens it once.
+if(LASHLINE_XVFB_RUN AND TARGET lashline)
+  add_test(NAME lashline_window_virtual_display
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_virtual_display.sh
+                   ${PROJECT_SOURCE_DIR}/tests/support/with_virtual_display.sh
+                   $<TARGET_FILE:lashline>
+                   ${CMAKE_CURRENT_BINARY_DIR}/lashline_window_virtual_display)
+  set_tests_properties(lashline_window_virtual_display PROPERTIES
+                       ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0"
+                       RESOURCE_LOCK virtual_display)
+endif()
+
+# Without speakers the window says so in one line of its own, and the audio
+# libraries' lines are not printed.
+if(LASHLINE_XVFB_RUN AND TARGET lashline)
+  add_test(NAME lashline_window_without_audio
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_window_without_audio.sh
+                   ${PROJECT_SOURCE_DIR}/tests/support/with_virtual_display.sh
+                   $<TARGET_FILE:lashline>
+                   ${CMAKE_CURRENT_BINARY_DIR}/lashline_window_without_audio)
+  set_tests_properties(lashline_window_without_audio PROPERTIES
+                       ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets;ASAN_OPTIONS=detect_leaks=0"
+                       RESOURCE_LOCK virtual_display)
+endif()
+
+# ./play passes the user's options through and lists its own; ./lashline runs
+# the program from the root; the README's examples run as printed.
+add_test(NAME lashline_play_and_launcher
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_play_and_launcher.sh ${PROJECT_SOURCE_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/lashline_play_and_launcher)
+
+# ./play web's server with a port it cannot use: one line, exit 2.
+add_test(NAME lashline_serve_web_ports
+         COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/check_serve_web_ports.sh
+                 ${PROJECT_SOURCE_DIR}/tools/serve_web.py
+                 ${CMAKE_CURRENT_BINARY_DIR}/lashline_serve_web_ports)
+
+# Command lines the executable refuses, or results it cannot deliver.
+if(TARGET lashline)
+  add_test(NAME lashline_command_line_exits
+           COMMAND ${CMAKE_COMMAND} -DLASHLINE=$<TARGET_FILE:lashline>
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/lashline_command_line_exits
+                   -P ${PROJECT_SOURCE_DIR}/tests/app/check_command_line_exits.cmake)
+  set_tests_properties(lashline_command_line_exits PROPERTIES ENVIRONMENT "LASHLINE_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+endif()

@@ -26,6 +26,9 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #endif
+#if defined(LL_AUDIO_OPENAL) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 #if defined(LL_AUDIO_OPENAL) && defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 #endif
@@ -77,17 +80,45 @@ struct OpenAlDevice::State {
 
 OpenAlDevice::OpenAlDevice() : state_(std::make_unique<State>()) {}
 
+#if !defined(__EMSCRIPTEN__)
+namespace {
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// OpenAL Soft and the ALSA library it loads print their own lines to
+// stderr while they look for a device (nine of them on a machine without
+// one); the game says in one line of its own what that means for play.
+// OpenAL reads its log level when it first starts, and ALSA's error
+// handler belongs to the one copy of the library in the process, which
+// OpenAL loads later by the same name (kept loaded, so the handler stays).
+void QuietenAudioLibraries() {
+  setenv("ALSOFT_LOGLEVEL", "0", /*overwrite=*/0);  // a level the user set is kept
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NODELETE);
+  if (!alsa) return;  // no ALSA here: nothing of it to quieten
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(&IgnoreAlsaMessage);
+  dlclose(alsa);
+}
+
+}  // namespace
+#endif
+
 std::unique_ptr<OpenAlDevice> OpenAlDevice::Open(Log& log) {
+#if !defined(__EMSCRIPTEN__)
+  QuietenAudioLibraries();
+#endif
   ALCdevice* device = alcOpenDevice(nullptr);
   if (!device) {
-    log.Info("audio: no audio device (OpenAL found none); playing silently");
+    log.Notice("audio: no audio device (OpenAL found none); playing silently");
     return nullptr;
   }
   ALCcontext* context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);
-    log.Info("audio: no audio device (OpenAL could not start on it); playing silently");
+    log.Notice("audio: no audio device (OpenAL could not start on it); playing silently");
     return nullptr;
   }
   std::unique_ptr<OpenAlDevice> made(new OpenAlDevice());
@@ -187,7 +218,7 @@ struct OpenAlDevice::State {};
 OpenAlDevice::OpenAlDevice() = default;
 OpenAlDevice::~OpenAlDevice() = default;
 std::unique_ptr<OpenAlDevice> OpenAlDevice::Open(Log& log) {
-  log.Info("audio: no audio device (built without OpenAL); playing silently");
+  log.Notice("audio: no audio device (built without OpenAL); playing silently");
   return nullptr;
 }
 int OpenAlDevice::Load(const Sound&) {

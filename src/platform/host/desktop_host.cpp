@@ -269,26 +269,22 @@ struct DesktopHost::Window {
 DesktopHost::DesktopHost() = default;
 DesktopHost::~DesktopHost() = default;
 
-bool DesktopHost::DisplayAvailable(std::string* why) {
-  if (!DisplayNamed()) {
-    if (why) *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return false;
-  }
-  if (!AcquireGlfw(why)) return false;
-  ReleaseGlfw();
-  return true;
-}
-
 std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopSettings& settings,
-                                                 std::string* error) {
+                                                 std::string* error, bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   auto fail = [&](std::string why) {
     if (error) *error = std::move(why);
     return nullptr;
   };
+  auto failNoDisplay = [&](std::string why) {
+    if (noDisplay) *noDisplay = true;
+    return fail(std::move(why));
+  };
   if (std::string fault = settings.Check(); !fault.empty()) return fail(fault);
-  if (!DisplayNamed()) return fail("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  if (!DisplayNamed())
+    return failNoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   std::string why;
-  if (!AcquireGlfw(&why)) return fail(why);
+  if (!AcquireGlfw(&why)) return failNoDisplay(why);
 
   std::unique_ptr<DesktopHost> host(new DesktopHost());
   host->window_ = std::make_unique<Window>();  // releases GLFW again if anything below fails
@@ -386,12 +382,10 @@ struct DesktopHost::Window {};
 DesktopHost::DesktopHost() = default;
 DesktopHost::~DesktopHost() = default;
 
-bool DesktopHost::DisplayAvailable(std::string* why) {
-  if (why) *why = "this build has no desktop window (GLFW was not found)";
-  return false;
-}
-std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopSettings&, std::string* error) {
+std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopSettings&, std::string* error,
+                                                 bool* noDisplay) {
   if (error) *error = "this build has no desktop window (GLFW was not found)";
+  if (noDisplay) *noDisplay = true;
   return nullptr;
 }
 int DesktopHost::displayRefreshRate() const {

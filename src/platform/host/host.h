@@ -257,15 +257,16 @@ struct DesktopSettings {
 
 class DesktopHost final : public Host {
  public:
-  /// Whether a desktop window can be opened: a display is named in the
-  /// environment (DISPLAY or WAYLAND_DISPLAY), GLFW was built in and it
-  /// can reach the display. `why` tells what is missing.
-  static bool DisplayAvailable(std::string* why = nullptr);
   /// Opens the window with its GL context and renderer. Null (and `error`)
   /// for bad settings, no display, no OpenGL ES 3.0 context or a renderer
-  /// that cannot start.
+  /// that cannot start; `noDisplay` is set when the reason is that there is
+  /// no display to open a window on (none named in DISPLAY or
+  /// WAYLAND_DISPLAY, none reachable, or a build without GLFW). The display
+  /// is opened once: a virtual display that resets when its last client
+  /// leaves could otherwise be gone between a probe and the window.
   static std::unique_ptr<DesktopHost> Create(const DesktopSettings& settings,
-                                             std::string* error = nullptr);
+                                             std::string* error = nullptr,
+                                             bool* noDisplay = nullptr);
   ~DesktopHost() override;
 
   std::string_view name() const override { return "desktop"; }

@@ -83,6 +83,9 @@ enum class SwipeDirection { Up, Down, Left, Right };
 ///      {"frame": 0, "touches": [{"id": 0, "phase": "began", "x": 540, "y": 800}]},
 ///      {"frame": 3, "touches": [{"id": 0, "phase": "ended"}]},
 ///      {"frame": 9, "swipe": "up"}]}
+/// A recorded session also says what the replay must start from (both
+/// optional): "frameTime", the real seconds of each frame (> 0), and
+/// "settings", the stored values at the start ({"level": 3, ...}, integers).
 /// "frame" counts the frames from the first frame the script plays in (0).
 /// Events come in frame order (equal frames allowed). A touch lists exactly
 /// what the platform reports for that finger in that frame; x and y are
@@ -107,6 +110,9 @@ class TouchScript {
   const std::vector<Entry>& entries() const { return entries_; }
   /// The last frame with a report; -1 when there is none.
   int64_t lastFrame() const { return entries_.empty() ? -1 : entries_.back().frame; }
+  /// The recorded session's frame time and starting settings, when given.
+  const std::optional<float>& frameTime() const { return frameTime_; }
+  const std::optional<std::map<std::string, int32_t>>& settings() const { return settings_; }
 
   /// Largest frame number a script may use.
   static constexpr int64_t kMaxFrame = 1'000'000'000;
@@ -117,6 +123,8 @@ class TouchScript {
  private:
   Screen screen_;
   std::vector<Entry> entries_;
+  std::optional<float> frameTime_;
+  std::optional<std::map<std::string, int32_t>> settings_;
 };
 
 /// The shape of a scripted swipe ("swipe" events and Input::QueueSwipe): a
@@ -235,6 +243,11 @@ class TouchRecorder {
   TouchRecorder(const TouchRecorder&) = delete;
   TouchRecorder& operator=(const TouchRecorder&) = delete;
 
+  /// What the session started from, written with the touches so that a
+  /// replay can start the same way (see TouchScript).
+  void SetFrameTime(float seconds) { frameTime_ = seconds; }
+  void SetStartSettings(std::map<std::string, int32_t> values) { settings_ = std::move(values); }
+
   /// The recording so far in the touch-script format, one event per line.
   std::string ScriptText() const;
 
@@ -248,6 +261,8 @@ class TouchRecorder {
   int64_t firstPoll_ = 0;
   std::optional<Screen> screen_;
   std::vector<Frame> frames_;
+  std::optional<float> frameTime_;
+  std::optional<std::map<std::string, int32_t>> settings_;
 };
 
 }  // namespace engine

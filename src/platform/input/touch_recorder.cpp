@@ -35,7 +35,12 @@ std::string TouchRecorder::ScriptText() const {
   using Json = nlohmann::ordered_json;
   const Screen screen = screen_.value_or(Screen{});
   Json head = {{"width", screen.width}, {"height", screen.height}, {"dpi", double(screen.dpi)}};
-  std::string text = "{\"screen\": " + head.dump() + ",\n \"events\": [";
+  std::string text = "{\"screen\": " + head.dump() + ",\n";
+  // A float widened to double prints as the shortest text that reads back
+  // as the same float.
+  if (frameTime_) text += " \"frameTime\": " + Json(double(*frameTime_)).dump() + ",\n";
+  if (settings_) text += " \"settings\": " + Json(*settings_).dump() + ",\n";
+  text += " \"events\": [";
   bool first = true;
   for (const Frame& frame : frames_) {
     Json touches = Json::array();

@@ -179,10 +179,28 @@ TouchScript TouchScript::Parse(std::string_view text, const std::string& fileNam
   const Json& doc = std::get<Json>(parsed);
   if (!doc.is_object())
     Fail(root, "expected an object {\"screen\", \"events\"}, found " + Kind(doc));
-  OnlyKeys(doc, root, {"screen", "events"});
+  OnlyKeys(doc, root, {"screen", "frameTime", "settings", "events"});
 
   TouchScript script;
   if (doc.contains("screen")) script.screen_ = ReadScreen(doc["screen"], root.Child("screen"));
+  if (doc.contains("frameTime")) {
+    const SourcePlace at = root.Child("frameTime");
+    const float seconds = Number(doc["frameTime"], at);
+    if (!(seconds > 0)) Fail(at, "must be a positive number of seconds");
+    script.frameTime_ = seconds;
+  }
+  if (doc.contains("settings")) {
+    const SourcePlace at = root.Child("settings");
+    const Json& values = doc["settings"];
+    if (!values.is_object()) Fail(at, "expected an object of stored values, found " + Kind(values));
+    std::map<std::string, int32_t> settings;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+      settings[it.key()] = static_cast<int32_t>(Integer(it.value(), at.Child(it.key()),
+                                                        std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    }
+    script.settings_ = std::move(settings);
+  }
 
   const SourcePlace eventsAt = root.Child("events");
   const Json& events = Required(doc, "events", root);

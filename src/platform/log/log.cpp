@@ -4,8 +4,8 @@
 
 namespace engine {
 
-void Log::Write(LogLevel level, std::string_view text) {
-  if (echo_ && (echoInfo_ || level == LogLevel::Error)) {
+void Log::Write(LogLevel level, std::string_view text, bool alwaysEcho) {
+  if (echo_ && (echoInfo_ || alwaysEcho || level == LogLevel::Error)) {
     std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "",
                  static_cast<int>(text.size()), text.data());
   }

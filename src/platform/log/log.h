@@ -24,7 +24,10 @@ class Log {
   void Info(std::string_view text) { Write(LogLevel::Info, text); }
   /// An error line: bad content or a failure the game goes on after.
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
-  void Write(LogLevel level, std::string_view text);
+  /// An ordinary line that is printed even when only errors are: what the
+  /// player must know though nothing failed (the game plays silently, say).
+  void Notice(std::string_view text) { Write(LogLevel::Info, text, true); }
+  void Write(LogLevel level, std::string_view text, bool alwaysEcho = false);
 
   /// Adds a sink; returns an id for RemoveSink.
   int AddSink(Sink sink);

@@ -343,7 +343,9 @@ struct Image {
 };
 
 /// Writes `image` as a PNG at `path` (through a temporary file next to it,
-/// renamed into place). False, with `error` naming the path, on failure.
+/// renamed into place; a device or FIFO there is written in place, a link
+/// through to its ordinary file, and a folder or a link to nothing is
+/// refused). False, with `error` naming the path, on failure.
 bool WritePng(const Image& image, const std::string& path, std::string& error);
 
 // ------------------------------------------------------------ renderer

@@ -130,13 +130,13 @@ TEST(DesktopSettings, BadWindowSizesAreRefused) {
 }
 
 TEST(DesktopWindow, OpensDrawsAndRunsTheFramesAskedFor) {
-  std::string why;
-  if (!DesktopHost::DisplayAvailable(&why)) GTEST_SKIP() << why;
   DesktopSettings settings;
   settings.maxFrames = 3;
   settings.assetsRoot = test_support::RepoAssets().string();
   std::string error;
-  auto host = DesktopHost::Create(settings, &error);
+  bool noDisplay = false;
+  auto host = DesktopHost::Create(settings, &error, &noDisplay);
+  if (noDisplay) GTEST_SKIP() << error;
   ASSERT_NE(host, nullptr) << error;
   Scene scene;
   scene.log().SetEchoToStderr(false);

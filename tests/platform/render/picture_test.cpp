@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "gl_fixture.h"
 #include "platform/render/render.h"
@@ -73,6 +78,45 @@ TEST(WritePng, FailuresNameThePathAndLeaveNothingBehind) {
   EXPECT_TRUE(WritePng(image, target, error)) << error;
   EXPECT_GT(fs::file_size(target), 3u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A picture never replaces what is not an ordinary file at its path.
+TEST(WritePng, WritesIntoAFifoOrThroughALinkAndReplacesNeither) {
+  test_support::ScratchDir dir{"render"};
+  Image image{2, 2, std::vector<uint8_t>(16, 200)};
+  std::string error;
+
+  const std::string fifo = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Open for reading first, so the writer's open does not wait; a small
+  // picture fits in the pipe.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(WritePng(image, fifo, error)) << error;
+  char buffer[4096];
+  const ssize_t got = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  const std::string received(buffer, got > 0 ? size_t(got) : 0);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(received.substr(1, 3), "PNG");
+
+  const fs::path real = dir / "real.png", link = dir / "link.png";
+  { std::ofstream(real) << "old"; }
+  fs::create_symlink(real, link);
+  EXPECT_TRUE(WritePng(image, link.string(), error)) << error;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_GT(fs::file_size(real), 3u);
+
+  fs::create_directories(dir / "folder");
+  fs::create_symlink(dir / "nothing", dir / "dangling.png");
+  for (const char* refused : {"folder", "dangling.png"}) {
+    EXPECT_FALSE(WritePng(image, (dir / refused).string(), error)) << refused;
+    EXPECT_NE(error.find(refused), std::string::npos) << error;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.png"));
+  EXPECT_FALSE(fs::exists(dir / "nothing"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5)
+      << "no temporary file is left behind";
 }
 
 TEST(Image, AtUsesScreenRowsAndIsSafeOutOfRange) {
