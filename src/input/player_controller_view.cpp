@@ -68,6 +68,9 @@ void PlayerControllerView::OnRemove() {
 }
 
 void PlayerControllerView::InitInputs() {
+  // A runner that fell before the first swipe has its result: the level
+  // cannot start after it failed.
+  if (characterView && characterView->HasFinished()) return;
   if (analyticsService) analyticsService->LevelStartEvent();
   if (!dispatcher) return;
   dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);

@@ -5,7 +5,9 @@
 // Until the first swipe up of the stage, swipes do nothing to the
 // character; that swipe starts the run (analytics level start, then
 // EGlobal::Start, whose handler makes the character's opening whip) and
-// switches the four swipe actions on for later touches:
+// switches the four swipe actions on for later touches (a character that
+// has died or danced before it, say fallen off a start over a gap, is left
+// as it is and no start is reported):
 //   SwipeUp -> WhipUp   SwipeLeft -> WhipLeft   SwipeRight -> WhipRight
 //   SwipeDown -> Slide
 // Every swiped action dispatches EGlobal::TutorialStepPass afterwards,
@@ -31,7 +33,8 @@ class PlayerControllerView : public PlayerMarkView {
   void OnRegister() override;
   void OnRemove() override;
 
-  /// The start of the run, on the first SwipeUp after registration.
+  /// The start of the run, on the first SwipeUp after registration; nothing
+  /// while the character has finished (dead or dancing).
   void InitInputs();
   void InputEnable();
   void InputDisable();
