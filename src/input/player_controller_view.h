@@ -27,8 +27,20 @@ class CharacterView;
 
 class PlayerControllerView : public PlayerMarkView {
  public:
+  /// What a swiped action would do to the character at this moment (read
+  /// by the tutorial steps, which must not ask for a swipe that does nothing).
+  enum class Readiness {
+    Ready,     // running: a whip or a slide acts now
+    Busy,      // not started, a missed whip or a slide: nothing acts until it ends
+    Swinging,  // a throw has caught: on its way over the gap
+    Finished,  // dead or dancing: the stage has its result
+  };
+
   /// The character on the same object, looked up at registration.
   engine::Ref<CharacterView> characterView;
+
+  /// Ready when the object has no character: swipes then act on nothing anyway.
+  Readiness CharacterReadiness() const;
 
   void OnRegister() override;
   void OnRemove() override;
