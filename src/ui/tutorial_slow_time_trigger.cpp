@@ -21,8 +21,9 @@
 // world, so the old tweens write nothing more).
 //
 // A waiting step looks at the runner in each physics step, where the
-// volumes report too; a whip clip's end (an animation event) is seen in the
-// next step, before that frame's swipes are read.
+// volumes report too: the end of a miss (the whip clip's last event, in the
+// frame's animation) is seen at the next physics step, which runs before
+// the swipes of its frame are read.
 //
 // Assumes it is the only thing that changes the clock's scale and step.
 #include "ui/tutorial_slow_time_trigger.h"
