@@ -36,7 +36,8 @@ for scenario in "${scenarios[@]}"; do
     cp "$work/$name.jsonl" "$golden/$name.jsonl"
     echo "wrote tests/golden/$name.jsonl ($(wc -l <"$golden/$name.jsonl") lines)"
   elif ! cmp -s "$work/$name.jsonl" "$golden/$name.jsonl"; then
-    line=$(cmp "$work/$name.jsonl" "$golden/$name.jsonl" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p')
+    # cmp fails when the files differ; under pipefail that must not end the script.
+    line=$(cmp "$work/$name.jsonl" "$golden/$name.jsonl" 2>&1 | sed -n 's/.* line \([0-9]*\).*/\1/p' || true)
     [ -z "$line" ] && line=$(( $(wc -l <"$golden/$name.jsonl") + 1 ))  # one is a prefix of the other
     echo "golden $name: the trace differs from tests/golden/$name.jsonl first at line $line" >&2
     echo "  golden: $(sed -n "${line}p" "$golden/$name.jsonl")" >&2

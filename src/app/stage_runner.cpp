@@ -1,6 +1,6 @@
 // The runner follows a stage through the dispatches it makes: the level
 // template's load starts it (LevelCurrentGetCommand has stored the count of
-// levels won by then, so the number shown to the player is that count + 1),
+// levels won by then, and its number is the one the HUD shows for that count),
 // the first Win or Lose gives its result, the pop-up show key says the
 // result screen is coming. The show key is reported at the start of its own
 // dispatch, before the pop-up exists, so the button is looked for from the
@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/level_count.h"
 #include "core/prefab_load_model.h"
-#include "level/level_current_get_command.h"
 #include "level/level_load_command.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/ui.h"
@@ -76,7 +76,8 @@ void StageRunner::Observe(const engine::ioc::EventRecord& record) {
     current_ = StageResult();
     current_.levelTemplate = model->Path().substr(levelPath.size());
     const auto* settings = scene_.FindModule<engine::Settings>();
-    current_.number = (settings ? settings->GetInt(LevelCurrentGetCommand::LEVELKEY, 0) : 0) + 1;
+    // Read as the HUD reads it: a bad count plays as 0, the top one stays the top.
+    current_.number = level_count::Shown(settings ? level_count::Read(*settings) : 0);
     RestartClock();
     phase_ = Phase::Playing;
   } else if (phase_ == Phase::Playing &&

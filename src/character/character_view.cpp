@@ -53,6 +53,7 @@ void CharacterView::Init(const ConfigCharacter& config) {
 }
 
 void CharacterView::OnStart() {
+  if (HasFinished()) return;  // a start after the result (a fall before the first swipe)
   if (moveComponent) moveComponent->SetEnabled(true);
   SetTrigger("Run");
   characterState = ECharacterState::Run;
@@ -174,7 +175,7 @@ void CharacterView::Slide() {
 }
 
 void CharacterView::Run() {
-  if (characterState == ECharacterState::Run) return;
+  if (characterState == ECharacterState::Run || HasFinished()) return;
   ParticlesEmmisionDisable(slideParticles);
   if (capsuleCollider) {
     capsuleCollider->SetHeight(kRunHeight);

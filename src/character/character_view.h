@@ -121,7 +121,8 @@ class CharacterView : public BaseView {
   /// Copies the configuration, sets the body's mass, the drive and the
   /// animation speed (maxSpeed / 9); leaves the drive off.
   void Init(const ConfigCharacter& config);
-  /// EGlobal::Start: drive on, "Run", state Run, Whip(Up), SecondaryCamerasDisable.
+  /// EGlobal::Start: drive on, "Run", state Run, Whip(Up), SecondaryCamerasDisable;
+  /// nothing for a character that has finished (dead or dancing).
   void OnStart();
   /// Takes the rope, collects its close positions and coils it at the hand.
   void InitRope(CordRopeView& rope);
@@ -133,6 +134,7 @@ class CharacterView : public BaseView {
   void WhipEnd();
   void Jump();
   void JumpEnd();
+  /// Back to running with the tall collider, from any state but Run, Dead and Dance.
   void Run();
   void SetCanStand();
   void SetCantStand();

@@ -11,6 +11,7 @@
 #include "input/player_controller_view.h"
 
 #include "character/character_view.h"
+#include "character/e_character_state.h"
 #include "character/e_rope_wrap_direction.h"
 #include "core/e_global.h"
 #include "core/e_input.h"
@@ -68,11 +69,30 @@ void PlayerControllerView::OnRemove() {
 }
 
 void PlayerControllerView::InitInputs() {
+  // A runner that fell before the first swipe has its result: the level
+  // cannot start after it failed.
+  if (characterView && characterView->HasFinished()) return;
   if (analyticsService) analyticsService->LevelStartEvent();
   if (!dispatcher) return;
   dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
   InputEnable();
   dispatcher->Dispatch(EGlobal::Start);
+}
+
+PlayerControllerView::Readiness PlayerControllerView::CharacterReadiness() const {
+  const CharacterView* character = characterView.Get();
+  if (!character) return Readiness::Ready;
+  switch (character->CharacterState()) {
+    case ECharacterState::Run:
+      return Readiness::Ready;
+    case ECharacterState::Jump:
+      return Readiness::Swinging;
+    case ECharacterState::Dead:
+    case ECharacterState::Dance:
+      return Readiness::Finished;
+    default:
+      return Readiness::Busy;
+  }
 }
 
 void PlayerControllerView::InputEnable() {

@@ -5,7 +5,9 @@
 // Until the first swipe up of the stage, swipes do nothing to the
 // character; that swipe starts the run (analytics level start, then
 // EGlobal::Start, whose handler makes the character's opening whip) and
-// switches the four swipe actions on for later touches:
+// switches the four swipe actions on for later touches (a character that
+// has died or danced before it, say fallen off a start over a gap, is left
+// as it is and no start is reported):
 //   SwipeUp -> WhipUp   SwipeLeft -> WhipLeft   SwipeRight -> WhipRight
 //   SwipeDown -> Slide
 // Every swiped action dispatches EGlobal::TutorialStepPass afterwards,
@@ -25,13 +27,26 @@ class CharacterView;
 
 class PlayerControllerView : public PlayerMarkView {
  public:
+  /// What a swiped action would do to the character at this moment (read
+  /// by the tutorial steps, which must not ask for a swipe that does nothing).
+  enum class Readiness {
+    Ready,     // running: a whip or a slide acts now
+    Busy,      // not started, a missed whip or a slide: nothing acts until it ends
+    Swinging,  // a throw has caught: on its way over the gap
+    Finished,  // dead or dancing: the stage has its result
+  };
+
   /// The character on the same object, looked up at registration.
   engine::Ref<CharacterView> characterView;
+
+  /// Ready when the object has no character: swipes then act on nothing anyway.
+  Readiness CharacterReadiness() const;
 
   void OnRegister() override;
   void OnRemove() override;
 
-  /// The start of the run, on the first SwipeUp after registration.
+  /// The start of the run, on the first SwipeUp after registration; nothing
+  /// while the character has finished (dead or dancing).
   void InitInputs();
   void InputEnable();
   void InputDisable();

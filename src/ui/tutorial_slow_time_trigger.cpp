@@ -13,8 +13,17 @@
 // (made later) writes last every frame and ends at normal speed.
 //
 // Every tween is tied to this trigger's object: the world's destruction ends
-// them before the reset in OnDestroy, so no leftover slow-down can reach the
-// next stage.
+// them, so no leftover slow-down can reach the next stage. The reset cannot
+// wait for OnDestroy at the end of the frame: a restart builds the next
+// stage within the same frame, right after EGlobal::WorldDestroy, and its
+// triggers save the step length they find when they are created. So the
+// reset runs on EGlobal::WorldDestroy too (after its command has marked the
+// world, so the old tweens write nothing more).
+//
+// A waiting step looks at the runner in each physics step, where the
+// volumes report too: the end of a miss (the whip clip's last event, in the
+// frame's animation) is seen at the next physics step, which runs before
+// the swipes of its frame are read.
 //
 // Assumes it is the only thing that changes the clock's scale and step.
 #include "ui/tutorial_slow_time_trigger.h"
@@ -35,15 +44,48 @@ void TutorialSlowTimeTrigger::Start() {
   dispatcher_ = MainContextView::Dispatcher();
   if (dispatcher_) {
     dispatcher_->AddListener(EGlobal::Lose, this, &TutorialSlowTimeTrigger::TutorialStepPass);
+    dispatcher_->AddListener(EGlobal::WorldDestroy, this, &TutorialSlowTimeTrigger::RestoreAtOnce);
   }
 }
 
 void TutorialSlowTimeTrigger::OnTriggerEnter(engine::Collider& other) {
   // A report still on its way after the volume went off is not a new entry.
-  if (coll && !coll->enabled()) return;
-  if (!other.gameObject().GetComponent<PlayerControllerView>()) return;
+  if (state_ != State::Armed || (coll && !coll->enabled())) return;
+  auto* player = other.gameObject().GetComponent<PlayerControllerView>();
+  if (!player) return;
   // Without a dispatcher no step pass could ever restore the clock.
   if (!dispatcher_) return;
+  switch (player->CharacterReadiness()) {
+    case PlayerControllerView::Readiness::Ready:
+      BeginStep();
+      return;
+    case PlayerControllerView::Readiness::Busy:
+      waitingFor_ = player;
+      state_ = State::Waiting;
+      break;
+    case PlayerControllerView::Readiness::Swinging:
+    case PlayerControllerView::Readiness::Finished:
+      state_ = State::Restored;
+      break;
+  }
+  if (coll) coll->SetEnabled(false);
+}
+
+void TutorialSlowTimeTrigger::FixedUpdate() {
+  if (state_ != State::Waiting) return;
+  const PlayerControllerView* player = waitingFor_.Get();
+  const auto readiness =
+      player ? player->CharacterReadiness() : PlayerControllerView::Readiness::Finished;
+  if (readiness == PlayerControllerView::Readiness::Ready) {
+    BeginStep();
+  } else if (readiness != PlayerControllerView::Readiness::Busy) {
+    state_ = State::Restored;  // it caught on its own, or the stage is over
+  }
+}
+
+void TutorialSlowTimeTrigger::BeginStep() {
+  waitingFor_.Reset();
+  state_ = State::Slowed;
   TweenTime(kSlowTimeScale, fixedDeltaTimeStart * kSlowTimeScale);
   dispatcher_->AddListener(EGlobal::TutorialStepPass, this,
                            &TutorialSlowTimeTrigger::TutorialStepPass);
@@ -52,6 +94,8 @@ void TutorialSlowTimeTrigger::OnTriggerEnter(engine::Collider& other) {
 }
 
 void TutorialSlowTimeTrigger::TutorialStepPass() {
+  if (state_ == State::Slowed || state_ == State::Waiting) state_ = State::Restored;
+  waitingFor_.Reset();
   TweenTime(1, fixedDeltaTimeStart);
   if (dispatcher_) {
     dispatcher_->RemoveListener(EGlobal::TutorialStepPass, this,
@@ -59,14 +103,19 @@ void TutorialSlowTimeTrigger::TutorialStepPass() {
   }
 }
 
-void TutorialSlowTimeTrigger::OnDestroy() {
+void TutorialSlowTimeTrigger::RestoreAtOnce() {
   engine::Time& time = scene().time();
   time.SetTimeScale(1);
   time.SetFixedDeltaTime(fixedDeltaTimeStart);
+}
+
+void TutorialSlowTimeTrigger::OnDestroy() {
+  RestoreAtOnce();
   if (!dispatcher_) return;
   dispatcher_->RemoveListener(EGlobal::TutorialStepPass, this,
                               &TutorialSlowTimeTrigger::TutorialStepPass);
   dispatcher_->RemoveListener(EGlobal::Lose, this, &TutorialSlowTimeTrigger::TutorialStepPass);
+  dispatcher_->RemoveListener(EGlobal::WorldDestroy, this, &TutorialSlowTimeTrigger::RestoreAtOnce);
 }
 
 void TutorialSlowTimeTrigger::TweenTime(float timeScale, float fixedDeltaTime) {

@@ -7,10 +7,6 @@
 #include "core/ihaptics_service.h"
 #include "core/level_count.h"
 
-namespace {
-constexpr std::string_view kTopTextFormat = "OH NO\nLEVEL {0} FAILED";
-}  // namespace
-
 void UILosePopUpView::Init(int32_t levelNumber) {
   if (!topText) {
     scene().log().Error("UILosePopUpView on '" + gameObject().name() + "': topText is not set");

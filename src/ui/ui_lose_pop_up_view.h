@@ -8,12 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/base_ui_pop_up_view.h"
 #include "platform/ui/ui.h"
 
 class UILosePopUpView : public BaseUIPopUpView {
  public:
+  /// The title; Init puts the level number in place of "{0}".
+  static constexpr std::string_view kTopTextFormat = "OH NO\nLEVEL {0} FAILED";
+
   /// Set in the template.
   engine::Ref<engine::Button> retryButton;
   /// Set in the template: the title.

@@ -6,10 +6,6 @@
 #include "core/e_global.h"
 #include "core/ihaptics_service.h"
 
-namespace {
-constexpr std::string_view kTopTextFormat = "WOW LEVEL {0}\nCOMPLETED!";
-}  // namespace
-
 void UIWinPopUpView::Init(int32_t level) {
   if (!topText) {
     scene().log().Error("UIWinPopUpView on '" + gameObject().name() + "': topText is not set");

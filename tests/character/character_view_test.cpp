@@ -72,15 +72,16 @@ struct Row {
   S after[11];  // by kOps
 };
 
-// Start ends in Whip: the run begins and the opening upward whip misses (no target).
+// Start ends in Whip: the run begins and the opening upward whip misses (no
+// target). Neither Start nor Run brings back a character that has finished.
 constexpr S I = S::Idle, R = S::Run, J = S::Jump, W = S::Whip, L = S::Slide, X = S::Dead,
             N = S::Dance;
 const Row kTable[] = {
     //            Start hit miss slide end OnWhip JumpEnd Run Wall Fall Dance
     {I, "Idle", {W, I, I, I, I, I, R, R, X, X, N}},  {R, "Run", {W, J, W, L, R, R, R, R, X, X, N}},
     {J, "Jump", {W, J, J, J, J, J, R, R, X, X, N}},  {W, "Whip", {W, W, W, W, R, W, R, R, X, X, N}},
-    {L, "Slide", {W, L, L, L, L, L, R, R, X, X, N}}, {X, "Dead", {W, X, X, X, X, X, X, R, X, X, N}},
-    {N, "Dance", {W, N, N, N, N, N, N, R, X, X, N}},
+    {L, "Slide", {W, L, L, L, L, L, R, R, X, X, N}}, {X, "Dead", {X, X, X, X, X, X, X, X, X, X, N}},
+    {N, "Dance", {N, N, N, N, N, N, N, N, X, X, N}},
 };
 
 TEST(CharacterStateTable, EveryStateAndOperationLeadsWhereTheTableSays) {
@@ -140,6 +141,13 @@ TEST(CharacterStateTable, EveryStateAndOperationLeadsWhereTheTableSays) {
         EXPECT_FALSE(animator.IsTriggerSet("Whip")) << where;
         EXPECT_FALSE(animator.IsTriggerSet("Slide")) << where;
         EXPECT_FLOAT_EQ(c.capsuleCollider->height(), CharacterView::kRunHeight) << where;
+      }
+      if ((row.from == S::Dead || row.from == S::Dance) &&
+          (kOps[i] == Op::Start || kOps[i] == Op::Run)) {
+        // Left as it is: no drive, no new clip.
+        EXPECT_FALSE(c.moveComponent->enabled()) << where;
+        EXPECT_FALSE(animator.IsTriggerSet("Run")) << where;
+        EXPECT_FALSE(animator.IsTriggerSet("Whip")) << where;
       }
       if (row.from == S::Run && (kOps[i] == Op::WhipHit || kOps[i] == Op::WhipMiss)) {
         EXPECT_TRUE(stage.RopeOpen()) << where;

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "character/move_component.h"
 #include "core/e_input.h"
 #include "input/controller_game.h"
 #include "platform/input/input.h"
@@ -59,6 +60,43 @@ TEST(PlayerController, TheFirstSwipeUpStartsTheRunOnceAndIsNotAlsoAWhip) {
   EXPECT_EQ(g.Count("TutorialStepPass"), 1);
   EXPECT_EQ(g.Count("Start"), 1);
   EXPECT_EQ(g.starts.size(), 1u);
+}
+
+// A runner that fell off its start (or danced) before the first swipe has
+// its result: the swipe up reports no level start after the failure and
+// does not set the body running again.
+TEST(PlayerController, AFirstSwipeUpAfterTheResultStartsNothing) {
+  struct Case {
+    const char* what;
+    void (*finish)(ControllerGame&);
+    ECharacterState state;
+  };
+  const Case cases[] = {
+      {"fallen",
+       [](ControllerGame& g) {
+         g.character().FallDeath();
+         g.Dispatch(EGlobal::Lose);
+       },
+       ECharacterState::Dead},
+      {"dancing",
+       [](ControllerGame& g) {
+         g.character().Dance();
+         g.Dispatch(EGlobal::Win);
+       },
+       ECharacterState::Dance},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControllerGame g;
+    c.finish(g);
+    g.game.scene.Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
+    g.game.Tick(engine::ScriptedSwipe::kFrames + 30);
+    EXPECT_EQ(g.Count("SwipeUp"), 1);
+    EXPECT_EQ(g.Count("Start"), 0);
+    EXPECT_TRUE(g.starts.empty());
+    EXPECT_EQ(g.state(), c.state);
+    EXPECT_FALSE(g.character().moveComponent->enabled());
+  }
 }
 
 TEST(PlayerController, InputKeysGateTheSwipesAndRepeatHarmlessly) {

@@ -13,6 +13,7 @@
 
 #include "core/e_global.h"
 #include "core/e_input.h"
+#include "input/player_controller_view.h"
 #include "platform/physics/physics.h"
 #include "platform/settings/settings.h"
 #include "platform/tween/tween.h"
@@ -478,6 +479,138 @@ TEST(TutorialStep, DestroyingTheWorldWhileSlowedRestoresTimeAtOnceForGood) {
   s.Dispatch(EGlobal::Lose);
   s.game->Tick(30, kTutorialFrame);
   EXPECT_TRUE(s.NormalSpeed());
+}
+
+// A hint asks for a swipe only when the swipe can act. A runner still
+// sliding when it reaches the step cannot slide again: the step waits and
+// begins as soon as it runs (its earlier swipe passed nothing).
+TEST(TutorialStep, AStepWaitsForARunnerThatCannotActYet) {
+  StepGame s;
+  s.Dispatch(EGlobal::SwipeUp);
+  ASSERT_TRUE(s.RunUntil([&] { return s.CharacterZ() > 7.5f; }));
+  auto* character = s.Find("Player_stickman")->GetComponent<PlayerControllerView>();
+  ASSERT_EQ(character->CharacterReadiness(), PlayerControllerView::Readiness::Ready);
+  s.Dispatch(EGlobal::SwipeDown);  // a slide lasts long enough to carry it into the step
+  ASSERT_EQ(s.Count("EGlobal.TutorialStepPass"), 1);
+  ASSERT_TRUE(s.RunUntil([&] { return s.CharacterZ() > 13; }));
+  ASSERT_EQ(character->CharacterReadiness(), PlayerControllerView::Readiness::Busy);
+  EXPECT_EQ(s.Count("EGlobal.UISwipeDownTutorialShow"), 0);
+  EXPECT_EQ(s.time().timeScale(), 1.0f);
+  EXPECT_FALSE(s.Find("Step")->GetComponent<engine::Collider>()->enabled());
+
+  ASSERT_TRUE(s.RunUntil([&] { return s.Count("EGlobal.UISwipeDownTutorialShow") == 1; }));
+  EXPECT_EQ(character->CharacterReadiness(), PlayerControllerView::Readiness::Ready);
+  s.RunGameSeconds(0.6);
+  EXPECT_NEAR(s.time().timeScale(), TutorialSlowTimeTrigger::kSlowTimeScale, 1e-6);
+  s.Dispatch(EGlobal::SwipeDown);
+  s.RunGameSeconds(1.0);
+  EXPECT_TRUE(s.NormalSpeed());
+  EXPECT_EQ(s.Count("EGlobal.UISwipeDownTutorialShow"), 1);
+  EXPECT_EQ(s.game->log.Errors(), 0);
+}
+
+// A runner that has already caught its anchor when it reaches the step has
+// made the throw the hint would ask for: no hint, no slow-down. One that has
+// not is shown the hint inside the window, where the throw catches.
+TEST(TutorialStep, AThrowThatCaughtBeforeTheStepSpendsIt) {
+  const char* const course = R"({
+    "name": "Level_1F",
+    "components": [{"type": "LevelView", "playerStartTransform": "Start", "checkpoints": ["Far"]}],
+    "children": [
+      {"name": "Start"},
+      {"name": "Floor", "tag": "Ignore", "transform": {"position": [0, -0.5, 190], "scale": [10, 1, 400]},
+       "components": [{"type": "BoxCollider"}]},
+      {"name": "Far", "transform": {"position": [0, 1, 380]},
+       "components": [{"type": "BoxCollider", "isTrigger": true, "size": [8, 4, 1]},
+                      {"type": "CheckpointTriggerView"}]},
+      {"name": "Target", "transform": {"position": [0, 7, 26]},
+       "children": [{"name": "Hit"}, {"name": "Round", "transform": {"position": [0.5, 0, 0]}}]},
+      {"name": "Window", "transform": {"position": [0, 0, 8]},
+       "components": [{"type": "BoxCollider", "isTrigger": true, "center": [0, 3.5, 6], "size": [6, 9, 12]},
+                      {"type": "WhipStartTriggerView", "ropePointToMove": "Target", "ropeWrapDirection": "Up"}]},
+      {"name": "Step", "transform": {"position": [0, 0, 14]},
+       "components": [{"type": "BoxCollider", "isTrigger": true, "center": [0, 3.5, 0.5], "size": [6, 9, 1]},
+                      {"type": "TutorialSlowTimeTrigger", "eventOnTrgger": "UISwipeUpTutorialShow"}]}
+    ]})";
+  for (bool throwEarly : {true, false}) {
+    SCOPED_TRACE(throwEarly ? "thrown before the step" : "thrown at the hint");
+    game_test::TempAssets assets;
+    std::filesystem::copy(game_test::RepoAssets(), assets.root(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    assets.Write("Prefabs/Levels/Level_1F", course);
+    TestGame game(assets.root());
+    game.scene.log().SetEchoToStderr(false);
+    game.Start();
+    auto z = [&] { return game.scene.Find("Player_stickman")->transform().position().z; };
+    auto* player = game.scene.Find("Player_stickman")->GetComponent<PlayerControllerView>();
+    game.dispatcher().Dispatch(EGlobal::SwipeUp);  // the start: its opening whip misses
+    const int shownAtStart = game.Dispatched("EGlobal.UISwipeUpTutorialShow");
+    for (int i = 0; i < 600 && z() < 10; ++i) game.Tick(1, kTutorialFrame);
+    ASSERT_EQ(player->CharacterReadiness(), PlayerControllerView::Readiness::Ready);
+    if (throwEarly) game.dispatcher().Dispatch(EGlobal::SwipeUp);
+    for (int i = 0; i < 600 && z() < 16; ++i) game.Tick(1, kTutorialFrame);
+    ASSERT_GE(z(), 16);
+    const int shown = game.Dispatched("EGlobal.UISwipeUpTutorialShow") - shownAtStart;
+    if (throwEarly) {
+      EXPECT_EQ(player->CharacterReadiness(), PlayerControllerView::Readiness::Swinging);
+      EXPECT_EQ(shown, 0);
+      EXPECT_EQ(game.scene.time().timeScale(), 1.0f);
+      EXPECT_EQ(game.dispatcher().listenerCount(EGlobal::TutorialStepPass), 0u);
+    } else {
+      EXPECT_EQ(shown, 1);
+      EXPECT_LT(game.scene.time().timeScale(), 1.0f);
+      game.dispatcher().Dispatch(EGlobal::SwipeUp);
+      EXPECT_EQ(player->CharacterReadiness(), PlayerControllerView::Readiness::Swinging);
+    }
+    EXPECT_FALSE(game.scene.Find("Step")->GetComponent<engine::Collider>()->enabled());
+  }
+}
+
+// A restart builds the next stage in the frame the old one goes (the debug
+// restart, Next and Retry all do): whenever it comes, the next stage's steps
+// save the normal step length, so its own slow-downs return to it.
+TEST(TutorialStep, ARestartWhileTheClockIsSlowLeavesTheNextStageTheNormalStep) {
+  struct Case {
+    const char* moment;
+    double afterEntry;  // seconds of game time after the step began
+    bool passed;        // the swipe came: the return is under way
+  };
+  const Case cases[] = {
+      {"slowing down", 0.1, false},
+      {"slowed", 0.6, false},
+      {"coming back", 0.6, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.moment);
+    StepGame s;
+    s.RunIntoTheStep();
+    s.RunGameSeconds(c.afterEntry);
+    if (c.passed) {
+      s.Dispatch(EGlobal::SwipeDown);
+      s.game->Tick(2, kTutorialFrame);
+    }
+    ASSERT_FALSE(s.NormalSpeed());
+
+    s.Dispatch(EGlobal::WorldDestroy);
+    s.Dispatch(EGlobal::StageLoad);
+    engine::GameObject* step = s.Find("Step");
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetComponent<TutorialSlowTimeTrigger>()->fixedDeltaTimeStart, kStep);
+    s.game->Tick(1, kTutorialFrame);
+    EXPECT_TRUE(s.NormalSpeed());
+
+    // The next stage's own step, passed: back to the normal step, and it stays.
+    s.RunIntoTheStep();
+    s.RunGameSeconds(0.6);
+    s.Dispatch(EGlobal::SwipeDown);
+    s.RunGameSeconds(1.0);
+    EXPECT_TRUE(s.NormalSpeed()) << s.time().timeScale() << " " << s.time().fixedDeltaTime();
+    s.Dispatch(EGlobal::WorldDestroy);
+    s.Dispatch(EGlobal::StageLoad);
+    s.game->Tick(1, kTutorialFrame);
+    EXPECT_TRUE(s.NormalSpeed()) << s.time().fixedDeltaTime();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
 #include "support/game_fixture.h"
+#include "ui/tutorial_slow_time_trigger.h"
 #include "ui/ui_debug.h"
 
 namespace {
@@ -144,6 +145,15 @@ TEST(UIDebug, ARestartAtAnyMomentLeavesOneFreshStage) {
     EXPECT_LE(s.Count("UISwipeUpTutorial"), 1) << "no hint of the old stage";
     EXPECT_EQ(s.game.scene.time().timeScale(), 1.0f);
     EXPECT_EQ(s.game.scene.time().fixedDeltaTime(), normalStep);
+    // The new stage's steps saved the normal step, so their own returns come back to it.
+    int steps = 0;
+    s.game.scene.ForEachObject([&](engine::GameObject& o) {
+      if (auto* step = o.GetComponent<TutorialSlowTimeTrigger>()) {
+        ++steps;
+        EXPECT_EQ(step->fixedDeltaTimeStart, normalStep) << o.name();
+      }
+    });
+    EXPECT_EQ(steps, 2);
     ASSERT_NE(s.Character(), nullptr);
     EXPECT_EQ(s.Character()->CharacterState(), ECharacterState::Idle);
     s.game.Tick(180, kRestartFrame);  // past any result wait of the old stage
