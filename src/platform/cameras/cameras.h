@@ -256,8 +256,8 @@ bool FindSightBlockers(const PhysicsWorld& world, Vec3 eye, Vec3 target,
 /// live shot's follow target, and gives them their alpha back once they are
 /// out of the way. Goes on the real camera's object, after its CameraBrain
 /// (it reads the pose the brain has just applied). Data name
-/// "OccluderFade"; fields "margin", "fadedAlpha", "fadeOutTime" and
-/// "fadeInTime" (the target points are set in code).
+/// "OccluderFade"; fields "margin", "fadedAlpha", "fadeOutTime",
+/// "fadeInTime" and "nearDistance" (the target points are set in code).
 class OccluderFade : public Component {
  public:
   /// Points on the target to keep in sight, in the target's frame (units).
@@ -269,6 +269,11 @@ class OccluderFade : public Component {
   float fadedAlpha = 0.2f;
   float fadeOutTime = 0.05f;  // seconds of game time to fade out
   float fadeInTime = 0.3f;    // seconds of game time to come back
+  /// Pieces closer than this to the camera (units) are faded too, unless
+  /// their nearest point is no higher than the target's feet (the ground it
+  /// runs on), and a faded piece comes back only once it is at least this
+  /// far away. 0: only the sight lines count.
+  float nearDistance = 0;
 
  protected:
   void LateUpdate() override;
@@ -277,6 +282,7 @@ class OccluderFade : public Component {
  private:
   struct Faded {
     Ref<MeshRenderer> renderer;
+    Ref<Collider> collider;  // the piece it was faded for
     float keptAlpha = 1;
     bool wanted = false;  // stands in a sight line this frame
     bool done = false;

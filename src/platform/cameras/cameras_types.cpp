@@ -32,7 +32,8 @@ void RegisterCamerasTypes(TypeRegistry& types) {
       .Field("margin", &OccluderFade::margin)
       .Field("fadedAlpha", &OccluderFade::fadedAlpha)
       .Field("fadeOutTime", &OccluderFade::fadeOutTime)
-      .Field("fadeInTime", &OccluderFade::fadeInTime);
+      .Field("fadeInTime", &OccluderFade::fadeInTime)
+      .Field("nearDistance", &OccluderFade::nearDistance);
   types.Component<CameraLook>("CameraLook").Field("settings", &CameraLook::settings);
 }
 

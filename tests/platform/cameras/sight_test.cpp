@@ -144,6 +144,30 @@ TEST_F(FadeTest, SwitchingTheFadeOffGivesEveryPieceItsAlphaBack) {
   EXPECT_EQ(RendererOf(beam).baseColor.a, 1.0f);
 }
 
+TEST_F(FadeTest, WithANearDistancePiecesByTheLensGoButNotTheGroundTheRunnerIsOn) {
+  // The camera stands at (0, 2, 8), 12 behind the runner and 2 up.
+  fade->nearDistance = 3;
+  BoxCollider& post = AddPiece(scene, "Post", {2.5f, 2, 8}, {0.6f, 6, 0.6f});
+  BoxCollider& ground = AddPiece(scene, "Ground", {0, -0.5f, 14}, {10, 1, 30});
+  BoxCollider& far = AddPiece(scene, "FarPost", {6, 2, 8}, {0.6f, 6, 0.6f});
+  Tick(5);
+  EXPECT_NEAR(RendererOf(post).baseColor.a, 0.2f, 1e-4f) << "by the lens";
+  EXPECT_EQ(RendererOf(ground).baseColor.a, 1.0f) << "the ground stays";
+  EXPECT_EQ(RendererOf(far).baseColor.a, 1.0f) << "farther than the near distance";
+
+  // A beam faded in the sight line stays faded while it is by the lens.
+  BoxCollider& beam = AddPiece(scene, "Beam", {0, 2, 14}, {6, 3, 1});
+  Tick(5);
+  ASSERT_NEAR(RendererOf(beam).baseColor.a, 0.2f, 1e-4f);
+  beam.transform().SetPosition(
+      {0, -1.2f, 9});  // under the lens, out of the sight lines, below the feet
+  Tick(30);
+  EXPECT_NEAR(RendererOf(beam).baseColor.a, 0.2f, 1e-4f);
+  beam.transform().SetPosition({0, -1.2f, 2});
+  Tick(30);
+  EXPECT_EQ(RendererOf(beam).baseColor.a, 1.0f);
+}
+
 TEST(BlendAround, ShotsOnOppositeSidesHandOverRoundTheTargetAtTheClearance) {
   for (bool around : {false, true}) {
     SCOPED_TRACE(around ? "round the target" : "straight");
