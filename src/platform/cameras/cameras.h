@@ -189,6 +189,11 @@ class CameraBrain : public Component {
   bool blendAroundTarget = false;
   float blendClearance = 4;        // units from the target
   float blendTargetHeight = 1.8f;  // units above the target
+  /// Keeps the camera out of solid colliders: a pose inside one (not the
+  /// follow target's own) is brought in along the line from the target
+  /// (blendTargetHeight above it) to this far short of the first solid on
+  /// that line, units. 0: the camera goes where the shot puts it.
+  float solidClearance = 0;
 
   /// The shot filmed (or blended into) now; nullptr before the first
   /// LateUpdate with a shot on, or when it is gone.
@@ -208,6 +213,8 @@ class CameraBrain : public Component {
   /// The blend from `from` to `to` at `weight` round `target` (see blendAroundTarget).
   ShotPose BlendAround(const ShotPose& from, const ShotPose& to, float weight,
                        const Transform& target) const;
+  /// `eye`, or where it comes to when it is inside a solid (see solidClearance).
+  Vec3 OutOfSolids(Vec3 eye, const Transform& target) const;
 
   ShotPose shown_;  // the last pose applied
 

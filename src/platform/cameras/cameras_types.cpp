@@ -27,7 +27,8 @@ void RegisterCamerasTypes(TypeRegistry& types) {
       .Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale)
       .Field("blendAroundTarget", &CameraBrain::blendAroundTarget)
       .Field("blendClearance", &CameraBrain::blendClearance)
-      .Field("blendTargetHeight", &CameraBrain::blendTargetHeight);
+      .Field("blendTargetHeight", &CameraBrain::blendTargetHeight)
+      .Field("solidClearance", &CameraBrain::solidClearance);
   types.Component<OccluderFade>("OccluderFade")
       .Field("margin", &OccluderFade::margin)
       .Field("fadedAlpha", &OccluderFade::fadedAlpha)

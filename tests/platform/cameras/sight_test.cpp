@@ -168,6 +168,22 @@ TEST_F(FadeTest, WithANearDistancePiecesByTheLensGoButNotTheGroundTheRunnerIsOn)
   EXPECT_EQ(RendererOf(beam).baseColor.a, 1.0f);
 }
 
+TEST_F(FadeTest, ACameraWhoseShotIsInsideASolidComesInFrontOfIt) {
+  // The shot stands at (0, 2, 8), inside a block; the runner is at z 20.
+  BoxCollider& block = AddPiece(scene, "Block", {0, 2, 8}, {6, 6, 4});
+  AddPiece(scene, "Ground", {0, -0.5f, 14}, {10, 1, 30});
+  Tick(2);
+  const Vec3 eye = brain->transform().position();
+  EXPECT_NEAR(eye.z, 8, 1e-3f) << "without a clearance it stands where the shot is";
+  brain->solidClearance = 0.3f;
+  Tick(2);
+  const Vec3 kept = brain->transform().position();
+  EXPECT_FALSE(block.ClosestPoint(kept) == kept) << "out of the block";
+  EXPECT_GT(kept.z, 10.0f + 0.25f) << "just in front of its near face, towards the runner";
+  EXPECT_LT(kept.z, 10.5f);
+  EXPECT_GT(kept.y, 0.0f) << "above the ground";
+}
+
 TEST(BlendAround, ShotsOnOppositeSidesHandOverRoundTheTargetAtTheClearance) {
   for (bool around : {false, true}) {
     SCOPED_TRACE(around ? "round the target" : "straight");
