@@ -1,11 +1,15 @@
 // The view check follows the run through its dispatches (the same keys that
 // switch the camera shots) and measures once per frame, after LateUpdate,
 // where the camera brain has placed the camera and the occluder fade has
-// faded what it fades. The chest is the top of the spine when the figure
-// has one, else a point 2.4 above the character's feet. The rope's hand end
-// is the last particle the hand holds, so rope taken into the hand is not
-// slack.
+// faded what it fades, so the opacities read are those drawn. Every drawn
+// mesh but the runner's own is looked at each frame (a course has a few
+// hundred); the lens is tested along the nine lines from the eye to the
+// corners, edge middles and centre of the near plane. The chest is the top of the spine when the
+// figure has one, else a point 2.4 above the character's feet. The rope's hand end is the last
+// particle the hand holds, so rope taken into the hand is not slack.
 #include "app/view_check.h"
+
+#include "app/drawn_sight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +24,6 @@
 #include "input/player_controller_view.h"
 #include "level/level_load_command.h"
 #include "platform/cameras/cameras.h"
-#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/rope/rope.h"
 
@@ -28,6 +31,13 @@ namespace {
 
 constexpr float kChestAboveSpine = 0.7f;  // units, in the spine's frame
 constexpr float kChestAboveFeet = 2.4f;   // units, when there is no spine
+
+bool Under(const engine::Transform& node, const engine::Transform& root) {
+  for (const engine::Transform* t = &node; t; t = t->parent()) {
+    if (t == &root) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -72,13 +82,16 @@ bool ViewCheck::WithinLimits(Moment moment, const MomentFigures& figures) const 
          figures.largestSlack <= settings_.slackLimit;
 }
 
-bool ViewCheck::passed() const {
-  for (const StageFigures& stage : stages_) {
-    for (int m = 0; m < kMoments; ++m) {
-      if (!WithinLimits(static_cast<Moment>(m), stage.moments[m])) return false;
-    }
+bool ViewCheck::WithinLimits(const StageFigures& stage) const {
+  for (int m = 0; m < kMoments; ++m) {
+    if (!WithinLimits(static_cast<Moment>(m), stage.moments[m])) return false;
   }
-  return true;
+  return stage.cameraInsideFrames <= settings_.cameraInsideLimit;
+}
+
+bool ViewCheck::passed() const {
+  return std::all_of(stages_.begin(), stages_.end(),
+                     [this](const StageFigures& stage) { return WithinLimits(stage); });
 }
 
 std::vector<std::string> ViewCheck::Describe(const StageFigures& stage) const {
@@ -100,6 +113,12 @@ std::vector<std::string> ViewCheck::Describe(const StageFigures& stage) const {
     line += WithinLimits(moment, f) ? "  ok" : "  FAILED";
     lines.push_back(line);
   }
+  std::string inside = "stage " + std::to_string(stage.stage) + "  " + stage.levelTemplate +
+                       "  camera inside a solid " + std::to_string(stage.cameraInsideFrames) +
+                       " frames";
+  if (stage.cameraInsideFrames > 0) inside += " (" + stage.cameraInsideWhy + ")";
+  inside += stage.cameraInsideFrames <= settings_.cameraInsideLimit ? "  ok" : "  FAILED";
+  lines.push_back(inside);
   return lines;
 }
 
@@ -138,7 +157,9 @@ void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
     current_.stage = static_cast<int>(stages_.size()) + 1;
     current_.levelTemplate = model->Path().substr(levelPath.size());
     character_.Reset();
+    lastEye_.reset();
     watching_ = true;
+    playing_ = true;
     Open(Moment::Start, std::nullopt);
     return;
   }
@@ -167,6 +188,7 @@ void ViewCheck::Observe(const engine::ioc::EventRecord& record) {
     Open(Moment::Finish, std::nullopt);
   } else if (record.key() == EGlobal::UIWinPopUpShow || record.key() == EGlobal::Lose) {
     CloseAll();
+    playing_ = false;
   }
 }
 
@@ -184,36 +206,99 @@ engine::GameObject* ViewCheck::FindCharacter() {
   return character_.Get();
 }
 
-bool ViewCheck::ChestHidden(engine::GameObject& character, std::string* why) const {
+ViewCheck::Sight ViewCheck::Look(engine::GameObject& character) const {
+  Sight sight;
   engine::Camera* camera = engine::Camera::main(scene_);
   if (!camera) {
-    if (why) *why = "no camera";
-    return true;
+    sight.hidden = true;
+    sight.why = "no camera";
+    return sight;
   }
   const engine::Transform& root = character.transform();
   const engine::Transform* spine = root.Find("Hips/Spine");
   const engine::Vec3 chest = spine ? spine->TransformPoint(engine::Vec3(0, kChestAboveSpine, 0))
                                    : root.TransformPoint(engine::Vec3(0, kChestAboveFeet, 0));
+  const engine::Transform& lens = camera->transform();
+  const engine::Vec3 eye = lens.position();
+
+  // The inside of a solid fills the picture whatever its opacity, and so
+  // does a solid the camera went through since the last frame. Cover and
+  // the lens add up what lies along each line, face by face, as the
+  // picture blends it (two faded faces over each other show more than
+  // one), and count from coverOpacity up. The runner's own drawing is what
+  // is looked at, never a cover.
+  const engine::Camera::Lens drawn = camera->lens();
+  const float halfHeight = drawn.nearClipPlane * std::tan(glm::radians(drawn.fieldOfView) * 0.5f);
+  const float halfWidth = halfHeight * settings_.screenWidth / settings_.screenHeight;
+  const engine::Vec3 ahead = lens.rotation() * engine::axis::kForward * drawn.nearClipPlane;
+  const engine::Vec3 right = lens.rotation() * engine::axis::kRight * halfWidth;
+  const engine::Vec3 up = lens.rotation() * engine::axis::kUp * halfHeight;
+  std::array<engine::Vec3, 9> lensPoints;
+  for (int i = 0; i < 9; ++i)
+    lensPoints[i] =
+        eye + ahead + right * static_cast<float>(i % 3 - 1) + up * static_cast<float>(i / 3 - 1);
+  struct Layers {
+    float clear = 1;  // share of what is behind that still shows
+    float strongest = 0;
+    std::string name;  // the most opaque piece on the line
+    void Add(const engine::MeshRenderer& mesh, float opacity, int faces) {
+      clear *= std::pow(1 - opacity, static_cast<float>(faces));
+      if (opacity > strongest) {
+        strongest = opacity;
+        name = drawn_sight::PieceName(mesh);
+      }
+    }
+  };
+  Layers cover;
+  std::array<Layers, 9> lensLines;
+  const std::optional<engine::Vec3> lastEye = lastEye_;
+  scene_.ForEachObject([&](engine::GameObject& object) {
+    if (!object.activeInHierarchy() || Under(object.transform(), root)) return;
+    for (engine::MeshRenderer* mesh : object.GetComponents<engine::MeshRenderer>()) {
+      const float opacity = drawn_sight::Opacity(*mesh);
+      if (opacity <= 0) continue;
+      const bool eyeInside = drawn_sight::Holds(*mesh, eye);
+      const bool closed = mesh->mesh != engine::PrimitiveMesh::Plane;
+      if (!sight.cameraInside &&
+          (eyeInside || (closed && lastEye && drawn_sight::SegmentCrosses(*mesh, *lastEye, eye)))) {
+        sight.cameraInside = true;
+        sight.inside = drawn_sight::PieceName(*mesh);
+      }
+      auto faces = [&](engine::Vec3 to) {
+        if (!closed) return 1;
+        return std::max(1, 2 - (eyeInside ? 1 : 0) - (drawn_sight::Holds(*mesh, to) ? 1 : 0));
+      };
+      for (int i = 0; i < 9; ++i) {
+        if (drawn_sight::SegmentCrosses(*mesh, eye, lensPoints[i]))
+          lensLines[i].Add(*mesh, opacity, faces(lensPoints[i]));
+      }
+      if (drawn_sight::SegmentCrosses(*mesh, eye, chest)) cover.Add(*mesh, opacity, faces(chest));
+    }
+  });
+  std::string lensWhy;
+  for (const Layers& line : lensLines) {
+    if (lensWhy.empty() && 1 - line.clear >= settings_.coverOpacity)
+      lensWhy = line.name + " at the lens";
+  }
+
   const engine::Vec3 screen =
       camera->WorldToScreenPoint(chest, settings_.screenWidth, settings_.screenHeight);
-  if (!(screen.z > camera->nearClipPlane) || screen.x < 0 || screen.x > settings_.screenWidth ||
-      screen.y < 0 || screen.y > settings_.screenHeight) {
-    if (why) *why = screen.z > camera->nearClipPlane ? "out of the picture" : "behind the camera";
-    return true;
+  sight.hidden = true;
+  if (sight.cameraInside) {
+    sight.why = "camera inside " + sight.inside;
+  } else if (!lensWhy.empty()) {
+    sight.why = lensWhy;
+  } else if (!(screen.z > camera->nearClipPlane)) {
+    sight.why = "behind the camera";
+  } else if (screen.x < 0 || screen.x > settings_.screenWidth || screen.y < 0 ||
+             screen.y > settings_.screenHeight) {
+    sight.why = "out of the picture";
+  } else if (1 - cover.clear >= settings_.coverOpacity) {
+    sight.why = "behind " + cover.name;
+  } else {
+    sight.hidden = false;
   }
-  const engine::PhysicsWorld* world = scene_.FindModule<engine::PhysicsWorld>();
-  if (!world) return false;
-  engine::SightSettings sight;
-  sight.ignore = &root;
-  std::vector<engine::Collider*> blockers;
-  if (!engine::FindSightBlockers(*world, camera->transform().position(), chest, sight, blockers))
-    return false;
-  if (why) {
-    const engine::Transform* parent = blockers.front()->transform().parent();
-    *why = "behind " + blockers.front()->gameObject().name() +
-           (parent ? " (" + parent->gameObject().name() + ")" : std::string());
-  }
-  return true;
+  return sight;
 }
 
 std::optional<float> ViewCheck::RopeSlack(engine::GameObject& character) const {
@@ -248,8 +333,12 @@ void ViewCheck::Measure() {
   if (!watching_) return;
   const double now = scene_.time().time();
   engine::GameObject* character = FindCharacter();
-  std::optional<bool> hidden;
-  std::string why;
+  if (!character) return;
+  const Sight sight = Look(*character);
+  if (const engine::Camera* camera = engine::Camera::main(scene_))
+    lastEye_ = camera->transform().position();
+  if (playing_ && sight.cameraInside && current_.cameraInsideFrames++ == 0)
+    current_.cameraInsideWhy = sight.inside;
   std::optional<std::optional<float>> slack;
   for (int m = 0; m < kMoments; ++m) {
     Watch& w = watches_[m];
@@ -258,11 +347,9 @@ void ViewCheck::Measure() {
       w = Watch();
       continue;
     }
-    if (!character) continue;
-    if (!hidden) hidden = ChestHidden(*character, &why);
     MomentFigures& f = current_.moments[m];
-    if (*hidden && w.run == 0) w.why = why;
-    w.run = *hidden ? w.run + 1 : 0;
+    if (sight.hidden && w.run == 0) w.why = sight.why;
+    w.run = sight.hidden ? w.run + 1 : 0;
     if (w.run > f.longestHiddenFrames) {
       f.longestHiddenFrames = w.run;
       f.longestHiddenWhy = w.why;

@@ -4,12 +4,15 @@
 // It watches the dispatches of a run and, after each frame's camera has
 // been placed, measures the character's chest against the main camera:
 // hidden when it is outside the picture (a tall phone screen by default),
-// behind the camera, or behind a solid piece of the course that draws
-// something opaque (a piece faded out by the camera does not count). It
-// keeps, per stage and per camera moment, the longest run of frames in
-// which the chest was hidden, and, during swings, the largest slack of the
-// rope between the hand and the first pin (the length along the particles
-// over the straight distance).
+// behind the camera, behind anything drawn at coverOpacity or more (a
+// see-through pane, a piece while the camera's fade is still taking it
+// away or bringing it back, a piece with no collider), when such a thing
+// reaches in front of the lens (between the camera and its near plane,
+// where the picture shows its inside), or when the camera is inside a
+// drawn solid or went through one since the last frame. It keeps, per stage and per camera moment,
+// the longest run of frames in which the chest was hidden and what hid it; per stage, the frames in
+// which the camera was inside a solid; and, during swings, the largest slack of the rope between
+// the hand and the first pin (the length along the particles over the straight distance).
 //
 // Moments, from the dispatches that switch the camera shots:
 //   start         from the stage's load until the run starts
@@ -41,9 +44,13 @@ class ViewCheck {
     /// The picture the chest must be in, pixels (its shape is what counts).
     float screenWidth = 1080, screenHeight = 1920;
     /// Longest hidden run a moment may have, frames.
-    int hiddenFramesLimit = 3;
+    int hiddenFramesLimit = 2;
     /// Largest rope slack a swing may have (length along over straight).
-    float slackLimit = 1.15f;
+    float slackLimit = 1.05f;
+    /// Frames of a stage the camera may spend inside a drawn solid.
+    int cameraInsideLimit = 0;
+    /// A drawn thing at this opacity or more hides what is behind it (0..1).
+    float coverOpacity = 0.3f;
     /// Seconds of game time a moment is still watched after its shot goes off.
     float tailSeconds = 1.0f;
     /// Seconds of game time the run start is watched.
@@ -75,6 +82,8 @@ class ViewCheck {
     int stage = 0;              // 1 for the first stage of the run
     std::string levelTemplate;  // "Level_1F"
     std::array<MomentFigures, kMoments> moments;
+    int cameraInsideFrames = 0;   // from the stage's load to its result
+    std::string cameraInsideWhy;  // the first solid it was in
   };
 
   explicit ViewCheck(engine::Scene& scene) : ViewCheck(scene, Settings()) {}
@@ -91,9 +100,13 @@ class ViewCheck {
   bool passed() const;
   /// Whether one moment's figures are within the limits.
   bool WithinLimits(Moment moment, const MomentFigures& figures) const;
+  /// Whether a stage's figures are all within the limits.
+  bool WithinLimits(const StageFigures& stage) const;
   /// One line per moment seen: "stage 1  Level_1F  start  hidden 0 frames  ok",
-  /// with what hid the runner ("behind Beam (SlideTunnel1)", "out of the
-  /// picture") after a count above 0 and the slack after a swing's count.
+  /// with what hid the runner ("behind Beam (SlideTunnel1)", "Beam
+  /// (SlideTunnel1) at the lens", "camera inside Mesh (Gate)", "out of the
+  /// picture") after a count above 0 and the slack after a swing's count;
+  /// then "stage 1  Level_1F  camera inside a solid 0 frames  ok".
   std::vector<std::string> Describe(const StageFigures& stage) const;
 
   /// Called with each stage's figures as it ends.
@@ -115,7 +128,13 @@ class ViewCheck {
   void CloseLater(Moment moment);
   void CloseAll();
   void Measure();
-  bool ChestHidden(engine::GameObject& character, std::string* why) const;
+  struct Sight {
+    bool hidden = false;
+    std::string why;
+    bool cameraInside = false;
+    std::string inside;  // the solid holding the camera
+  };
+  Sight Look(engine::GameObject& character) const;
   std::optional<float> RopeSlack(engine::GameObject& character) const;
   engine::GameObject* FindCharacter();
 
@@ -124,6 +143,8 @@ class ViewCheck {
   int observerId_ = 0;
   int hookId_ = 0;
   bool watching_ = false;
+  bool playing_ = false;                 // from the stage's load to its result
+  std::optional<engine::Vec3> lastEye_;  // the camera's position at the last measure
   bool sliding_ = false;
   StageFigures current_;
   std::array<Watch, kMoments> watches_{};

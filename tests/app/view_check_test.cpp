@@ -45,6 +45,35 @@ struct ViewCheckRun : ::testing::Test {
     }
     return found;
   }
+  enum class Fade { Kept, Removed, Slow };
+  /// The game's assets with `child` first among Level_1F's children and
+  /// the camera's fade kept, removed or made slow (a second to fade out).
+  fs::path AssetsWith(const std::string& child, Fade fade) {
+    const fs::path assets = dir / "assets";
+    fs::remove_all(assets);
+    fs::copy(test_support::RepoAssets(), assets, fs::copy_options::recursive);
+    const fs::path camera = assets / "Prefabs/Camera/MainCamera.json";
+    std::string cameraText = Read(camera);
+    const size_t at = cameraText.find("{ \"type\": \"OccluderFade\"");
+    EXPECT_NE(at, std::string::npos);
+    const size_t end = cameraText.find('}', at) + 2;
+    if (fade == Fade::Removed) cameraText.erase(at, end - at);
+    if (fade == Fade::Slow)
+      cameraText.replace(at, end - at, R"({ "type": "OccluderFade", "fadeOutTime": 1 },)");
+    Write(camera, cameraText);
+    const fs::path level = assets / "Prefabs/Levels/Level_1F.json";
+    std::string levelText = Read(level);
+    const std::string children = "\"children\": [";
+    const size_t list = levelText.find(children);
+    EXPECT_NE(list, std::string::npos);
+    levelText.insert(list + children.size(), child);
+    Write(level, levelText);
+    return assets;
+  }
+  int RunAt(const fs::path& assets) {
+    return Run({"--headless", "--frames", "120", "--level", "Level_1F", "--check-view", "--assets",
+                assets.string()});
+  }
   test_support::ScratchDir dir{"view-check"};
   std::ostringstream out, err;
 };
@@ -60,34 +89,64 @@ TEST_F(ViewCheckRun, EveryStageStartWithNoInputKeepsTheRunnerInView) {
 }
 
 TEST_F(ViewCheckRun, AShotBehindAWallFailsTheCheckAndNamesTheWall) {
-  // The game's assets with a wall between the start shot and the figure, and
-  // without the camera's fade, which would otherwise clear the wall away.
-  const fs::path assets = dir / "assets";
-  fs::copy(test_support::RepoAssets(), assets, fs::copy_options::recursive);
-  const fs::path camera = assets / "Prefabs/Camera/MainCamera.json";
-  std::string cameraText = Read(camera);
-  const size_t fade = cameraText.find("{ \"type\": \"OccluderFade\"");
-  ASSERT_NE(fade, std::string::npos);
-  cameraText.erase(fade, cameraText.find('}', fade) + 2 - fade);
-  Write(camera, cameraText);
-  const fs::path level = assets / "Prefabs/Levels/Level_1F.json";
-  std::string levelText = Read(level);
-  const std::string children = "\"children\": [";
-  const size_t at = levelText.find(children);
-  ASSERT_NE(at, std::string::npos);
-  levelText.insert(at + children.size(),
-                   R"({"template": "Prefabs/Course/Wall", "name": "InTheWay",
-                       "transform": {"position": [0, 0, -5]}},)");
-  Write(level, levelText);
-
-  EXPECT_EQ(Run({"--headless", "--frames", "120", "--level", "Level_1F", "--check-view", "--assets",
-                 assets.string()}),
-            1)
-      << out.str() << err.str();
+  // Without the camera's fade, which would otherwise clear the wall away.
+  const fs::path assets = AssetsWith(
+      R"({"template": "Prefabs/Course/Wall", "name": "InTheWay",
+          "transform": {"position": [0, 0, -5]}},)",
+      Fade::Removed);
+  EXPECT_EQ(RunAt(assets), 1) << out.str() << err.str();
   ASSERT_EQ(Lines("start").size(), 1u) << out.str();
   EXPECT_NE(Lines("start")[0].find("(behind InTheWay (Level_1F))  FAILED"), std::string::npos)
       << out.str();
   EXPECT_NE(out.str().find("view check: FAILED"), std::string::npos);
+}
+
+TEST_F(ViewCheckRun, ASeeThroughPaneWithNoColliderHidesFromAThirdOpacityOn) {
+  // One face between the start shot and the figure, drawn and nothing else.
+  struct Case {
+    float alpha;
+    bool hides;
+  };
+  for (const Case c : {Case{0.5f, true}, Case{0.2f, false}}) {
+    SCOPED_TRACE(c.alpha);
+    const fs::path assets = AssetsWith(
+        R"({"name": "Pane", "transform": {"position": [0, 3, -4], "rotation": [90, 0, 0],
+            "scale": [12, 1, 12]}, "components": [{"type": "MeshRenderer", "mesh": "Plane",
+            "baseColor": [0.9, 0.9, 1, )" +
+            std::to_string(c.alpha) + "]}]},",
+        Fade::Kept);
+    EXPECT_EQ(RunAt(assets), c.hides ? 1 : 0) << out.str() << err.str();
+    ASSERT_EQ(Lines("start").size(), 1u) << out.str();
+    EXPECT_EQ(Lines("start")[0].find("(behind Pane (Level_1F))  FAILED") != std::string::npos,
+              c.hides)
+        << out.str();
+  }
+}
+
+TEST_F(ViewCheckRun, AFadingOccluderHidesUntilItIsFadedEnough) {
+  // A slow fade: the wall stays opaque enough for many frames while it goes.
+  const fs::path assets = AssetsWith(
+      R"({"template": "Prefabs/Course/Wall", "name": "InTheWay",
+          "transform": {"position": [0, 0, -5]}},)",
+      Fade::Slow);
+  EXPECT_EQ(RunAt(assets), 1) << out.str() << err.str();
+  ASSERT_EQ(Lines("start").size(), 1u) << out.str();
+  EXPECT_NE(Lines("start")[0].find("(behind InTheWay (Level_1F))  FAILED"), std::string::npos)
+      << out.str();
+}
+
+TEST_F(ViewCheckRun, ACameraInsideABoxIsHiddenAndCounted) {
+  // A drawn box round the start shot, with no collider.
+  const fs::path assets = AssetsWith(
+      R"({"name": "Cage", "transform": {"position": [1.2, 5.2, -8.5], "scale": [5, 5, 5]},
+          "components": [{"type": "MeshRenderer", "mesh": "Box", "baseColor": [1, 1, 1, 0.1]}]},)",
+      Fade::Kept);
+  EXPECT_EQ(RunAt(assets), 1) << out.str() << err.str();
+  ASSERT_EQ(Lines("start").size(), 1u) << out.str();
+  EXPECT_NE(Lines("start")[0].find("(camera inside Cage (Level_1F))  FAILED"), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("camera inside a solid "), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("camera inside a solid 0 frames"), std::string::npos) << out.str();
 }
 
 TEST_F(ViewCheckRun, TheCheckMeasuresAHeadlessRun) {

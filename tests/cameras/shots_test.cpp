@@ -227,6 +227,14 @@ TEST_F(ShotsTest, MainCameraViewPutsTheCameraAtTheStartNode) {
   EXPECT_LT(engine::AngleBetween(view->transform().rotation(), start.rotation()), 1e-3f);
   view->Init(nullptr);  // nothing to go to: nothing moves
   EXPECT_EQ(view->transform().position(), start.position());
+
+  // A stage after a finish opens through the camera's own lens, not the
+  // finish shot's that the brain last gave it.
+  engine::Camera* camera = engine::Camera::main(game.scene);
+  const float own = camera->fieldOfView;
+  camera->fieldOfView = own - 6;
+  view->Init(&start);
+  EXPECT_EQ(camera->fieldOfView, own);
 }
 
 TEST_F(ShotsTest, FinishVolumeSwitchesTheFinishShotOnEachEntryOfThePlayerOnly) {

@@ -8,10 +8,56 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 void CoilGlide::Start() {
   // A coil closed before the first step is taken as it stands, with no glide.
   startClosed_ = Closed();
+}
+
+void CoilGlide::LateUpdate() {
+  // Until the rope's first step, after the figure has taken its pose.
+  if (startClosed_ && Closed()) LayOnCoil();
+}
+
+void CoilGlide::LayOnCoil() {
+  // The rope was laid out straight when it woke; the first picture is drawn
+  // before the rope has stepped with its bodies on their spots, so it is
+  // put there now: each linked particle on its body, those between on the
+  // straight line between their neighbours, from the hand on.
+  engine::Rope* actor = rope.Get();
+  const engine::Transform* hand = transform().parent();
+  if (!actor || !hand) return;
+  const auto count = static_cast<int32_t>(actor->positions().size());
+  std::vector<std::pair<int32_t, engine::Vec3>> knots{{0, hand->position()}};
+  for (const engine::Transform* child : transform().children()) {
+    const auto* link = child->gameObject().GetComponent<engine::RopeBodyLink>();
+    if (!link) continue;
+    int32_t particle = link->particle();
+    if (particle < 0) particle += count;
+    if (particle > 0 && particle < count) knots.emplace_back(particle, child->position());
+  }
+  std::sort(knots.begin(), knots.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Between two knots the rope hangs in a loop as long as the links between
+  // them: a parabola of sag s is about chord + 8 s^2 / (3 chord) long.
+  const float link = actor->linkLength();
+  for (size_t k = 0; k + 1 < knots.size(); ++k) {
+    const auto& [from, a] = knots[k];
+    const auto& [to, b] = knots[k + 1];
+    const float chord = glm::length(b - a);
+    const float rope = static_cast<float>(to - from) * link;
+    const float sag = chord > 1e-3f && rope > chord ? std::sqrt(3 * chord * (rope - chord) / 8)
+                                                    : std::max(0.0f, rope) * 0.5f;
+    for (int32_t i = from; i < to || (k + 2 == knots.size() && i == to); ++i) {
+      const float t = to > from ? static_cast<float>(i - from) / static_cast<float>(to - from) : 0;
+      actor->SetParticle(i, a + (b - a) * t - engine::axis::kUp * (sag * 4 * t * (1 - t)));
+    }
+  }
+  // Past the last body (none in the game's coil) the rope hangs from it.
+  const auto& [last, at] = knots.back();
+  for (int32_t i = last + 1; i < count; ++i) actor->SetParticle(i, at);
 }
 
 bool CoilGlide::Closed() const {

@@ -10,6 +10,10 @@
 // frame of the body that carries the hand (the runner), so the loops ride
 // along with the run instead of being swung round by every arm swing.
 //
+// A coil closed before the rope's first step (the stage's start) is laid
+// out on the coil, in loops from the hand, until that step, so the first
+// picture shows it coiled where the frames after it have it.
+//
 // A plain component on the close-position holder (the parent of the close
 // bodies); each body carries the RopeBodyLink that names its particle. It
 // acts once per fixed step, before the rope's step, on the scaled clock.
@@ -33,6 +37,7 @@ class CoilGlide : public engine::Component {
  protected:
   void Start() override;
   void FixedUpdate() override;
+  void LateUpdate() override;
 
  private:
   struct Body {
@@ -42,6 +47,8 @@ class CoilGlide : public engine::Component {
     engine::Vec3 spotUpright{0};  // from the hand, in the carrier's heading frame
   };
   bool Closed() const;
+  /// Puts the rope's particles on the closed coil at once.
+  void LayOnCoil();
   /// The heading frame of the body that carries the hand (identity if none).
   engine::Quat CarrierHeading() const;
   engine::Vec3 Spot(const Body& b) const;

@@ -1,9 +1,14 @@
 // The amount to hold follows from the rope being inextensible: with the
 // first pin at particle p and the hand holding particles 0..h-1, the free
-// rope is (p - h + 1) links long; holding h = p + 1 - ceil(taut * d / link)
-// leaves just over the straight distance d. The hold moves towards that by
-// at most reelPerStep a step, never below the template's own hold and never
-// so far that fewer than two links stay free.
+// rope is (p - h + 1) links long; holding h = p + 1 - floor(taut * d / link)
+// leaves at most taut times the straight distance d, and at least a link
+// less. A link is a sizeable share of a short span (a quarter unit of four),
+// so rounding up would leave a visible kink, and a rope that moves fast
+// does not straighten itself within a step; a span a little shorter than
+// the distance is laid straight by the rope between the hand and the pin
+// (rope.h), so a taut below 1 keeps it straight whatever the hand does. The hold moves towards that
+// by at most reelPerStep a step, never below the template's own hold and never so far that fewer
+// than two links stay free.
 #include "character/rope/rope_reel.h"
 
 #include <algorithm>
@@ -11,6 +16,12 @@
 #include <limits>
 
 #include "character/rope/cord_rope_view.h"
+
+namespace {
+
+constexpr float kLeastTaut = 0.95f;  // free rope over distance: 5 % stretch at most
+
+}  // namespace
 
 void RopeReel::Start() {
   if (const engine::ParticleAttachment* hold = attachment.Get()) {
@@ -42,6 +53,7 @@ void RopeReel::FixedUpdate() {
   const CordRopeView* view = GetComponent<CordRopeView>();
   const bool throwing = view && view->isInteraclable && firstPin >= count;
   if ((firstPin >= count && !throwing) || !(link > 0) || count < 2) {
+    lastReachFor_ = -1;
     Hold(std::max(base_, held_ - std::max(1, letOutPerStep)));
     return;
   }
@@ -49,12 +61,20 @@ void RopeReel::FixedUpdate() {
   // reaches for, with rope to spare for the turns round the anchor.
   const int32_t reachFor = throwing ? count - 1 : firstPin;
   const float spare = throwing ? std::max(0.0f, throwSpare) : 0.0f;
-  const float distance = glm::length(positions[reachFor] - hold->target()->position());
-  if (!std::isfinite(distance)) return;
-  // A template may hold any number: below 1 would stretch the rope, and a
-  // count out of all proportion is no count of particles.
-  const float keep = std::isfinite(taut) ? std::max(1.0f, taut) : 1.0f;
-  const float links = std::ceil((keep * distance + (std::isfinite(spare) ? spare : 0.0f)) / link);
+  const float now = glm::length(positions[reachFor] - hold->target()->position());
+  if (!std::isfinite(now)) return;
+  // The hold stands until the next step while the hand goes on moving: a
+  // hand closing on the pin is held for where it will be then, so the rope
+  // does not sag in between.
+  const bool sameSpan = lastReachFor_ == reachFor && std::isfinite(lastDistance_);
+  const float closing = sameSpan ? std::max(0.0f, lastDistance_ - now) : 0.0f;
+  lastDistance_ = now;
+  lastReachFor_ = reachFor;
+  const float distance = std::max(0.0f, now - closing);
+  // A template may hold any number: far below 1 would stretch the rope
+  // visibly, and a count out of all proportion is no count of particles.
+  const float keep = std::isfinite(taut) ? std::max(kLeastTaut, taut) : 1.0f;
+  const float links = std::floor((keep * distance + (std::isfinite(spare) ? spare : 0.0f)) / link);
   if (!std::isfinite(links)) return;
   const auto freeLinks = static_cast<int32_t>(std::min(links, static_cast<float>(count)));
   firstPin = reachFor;

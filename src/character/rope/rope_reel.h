@@ -1,7 +1,7 @@
 // Keeps the whip taut while it carries the character: while a particle of
 // the rope is pinned, the hand takes in the rope between itself and the
-// first pin until what is left hangs straight (a little over the straight
-// distance), and gives rope back when the hand moves away. During a hit
+// first pin until what is left hangs straight (no more than a little over
+// the straight distance), and gives rope back when the hand moves away. During a hit
 // throw, before the first pin, it pays out only what reaches the flying end
 // and a little more for the turns round the anchor, so the rope catches
 // already taut. Once the rope is neither pinned nor thrown the hand lets the
@@ -24,7 +24,10 @@ class RopeReel : public engine::Component {
  public:
   engine::Ref<engine::Rope> rope;                      // template
   engine::Ref<engine::ParticleAttachment> attachment;  // template: the hand's hold
-  /// Free rope kept between the hand and the first pin, over their distance.
+  /// Most free rope kept between the hand and the first pin, over their
+  /// distance (it is counted in whole links, so up to one link less). Below
+  /// 1 (down to 0.95) the span is held a little stretched, which lays it
+  /// straight.
   float taut = 1.04f;
   /// Particles taken in, or let out while pinned, per fixed step at most.
   int32_t reelPerStep = 6;
@@ -46,4 +49,6 @@ class RopeReel : public engine::Component {
 
   int32_t base_ = 0;  // the hand's own hold, from the template
   int32_t held_ = 0;
+  int32_t lastReachFor_ = -1;  // the particle measured to at the last step
+  float lastDistance_ = 0;     // units, from the hand to it then
 };

@@ -30,8 +30,17 @@
 #include <cmath>
 
 #include "platform/cameras/cameras.h"
+#include "platform/physics/physics.h"
 
 namespace engine {
+
+namespace {
+
+constexpr float kHeldRadius = 0.05f;  // units: a solid this close holds the camera
+constexpr float kCastOnPast = 1e-3f;  // units past a hit before casting on
+constexpr int kMaxSolidHits = 16;
+
+}  // namespace
 
 float CameraBrain::blendProgress() const {
   if (!blending_ || !(blendTime_ > 0)) return 1;
@@ -142,7 +151,42 @@ void CameraBrain::LateUpdate() {
       from_.Reset();
     }
   }
+  if (const Transform* target = shot->follow.Get(); target && solidClearance > 0)
+    pose.position = OutOfSolids(pose.position, *target);
   Apply(pose, *shot);
+}
+
+Vec3 CameraBrain::OutOfSolids(Vec3 eye, const Transform& target) const {
+  const PhysicsWorld* world = scene().FindModule<PhysicsWorld>();
+  if (!world || !IsFinite(eye)) return eye;
+  auto solid = [&](const Collider* c) {
+    if (!c || c->isTrigger()) return false;
+    for (const Transform* t = &c->transform(); t; t = t->parent()) {
+      if (t == &target) return false;  // the target's own body
+    }
+    return true;
+  };
+  const std::vector<Collider*> holding = world->OverlapSphere(eye, kHeldRadius);
+  if (std::none_of(holding.begin(), holding.end(), solid)) return eye;
+  // In a solid: come in along the line from the target until just short of
+  // the first solid on it, as a camera on a boom would.
+  const Vec3 anchor =
+      target.position() + axis::kUp * (std::isfinite(blendTargetHeight) ? blendTargetHeight : 0);
+  const Vec3 line = eye - anchor;
+  const float length = glm::length(line);
+  if (!IsFinite(line) || !(length > kHeldRadius)) return eye;
+  const Vec3 direction = line / length;
+  Vec3 origin = anchor;
+  float travelled = 0;
+  for (int i = 0; i < kMaxSolidHits; ++i) {
+    RaycastHit hit;
+    if (!world->Raycast(origin, direction, length - travelled, hit)) break;
+    travelled += hit.distance;
+    if (solid(hit.collider)) return anchor + direction * std::max(0.0f, travelled - solidClearance);
+    origin = hit.point + direction * kCastOnPast;
+    travelled += kCastOnPast;
+  }
+  return eye;
 }
 
 void CameraLook::Awake() {

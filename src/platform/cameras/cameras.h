@@ -189,6 +189,11 @@ class CameraBrain : public Component {
   bool blendAroundTarget = false;
   float blendClearance = 4;        // units from the target
   float blendTargetHeight = 1.8f;  // units above the target
+  /// Keeps the camera out of solid colliders: a pose inside one (not the
+  /// follow target's own) is brought in along the line from the target
+  /// (blendTargetHeight above it) to this far short of the first solid on
+  /// that line, units. 0: the camera goes where the shot puts it.
+  float solidClearance = 0;
 
   /// The shot filmed (or blended into) now; nullptr before the first
   /// LateUpdate with a shot on, or when it is gone.
@@ -208,6 +213,8 @@ class CameraBrain : public Component {
   /// The blend from `from` to `to` at `weight` round `target` (see blendAroundTarget).
   ShotPose BlendAround(const ShotPose& from, const ShotPose& to, float weight,
                        const Transform& target) const;
+  /// `eye`, or where it comes to when it is inside a solid (see solidClearance).
+  Vec3 OutOfSolids(Vec3 eye, const Transform& target) const;
 
   ShotPose shown_;  // the last pose applied
 
@@ -256,8 +263,8 @@ bool FindSightBlockers(const PhysicsWorld& world, Vec3 eye, Vec3 target,
 /// live shot's follow target, and gives them their alpha back once they are
 /// out of the way. Goes on the real camera's object, after its CameraBrain
 /// (it reads the pose the brain has just applied). Data name
-/// "OccluderFade"; fields "margin", "fadedAlpha", "fadeOutTime" and
-/// "fadeInTime" (the target points are set in code).
+/// "OccluderFade"; fields "margin", "fadedAlpha", "fadeOutTime",
+/// "fadeInTime" and "nearDistance" (the target points are set in code).
 class OccluderFade : public Component {
  public:
   /// Points on the target to keep in sight, in the target's frame (units).
@@ -269,6 +276,11 @@ class OccluderFade : public Component {
   float fadedAlpha = 0.2f;
   float fadeOutTime = 0.05f;  // seconds of game time to fade out
   float fadeInTime = 0.3f;    // seconds of game time to come back
+  /// Pieces closer than this to the camera (units) are faded too, unless
+  /// their nearest point is no higher than the target's feet (the ground it
+  /// runs on), and a faded piece comes back only once it is at least this
+  /// far away. 0: only the sight lines count.
+  float nearDistance = 0;
 
  protected:
   void LateUpdate() override;
@@ -277,6 +289,7 @@ class OccluderFade : public Component {
  private:
   struct Faded {
     Ref<MeshRenderer> renderer;
+    Ref<Collider> collider;  // the piece it was faded for
     float keptAlpha = 1;
     bool wanted = false;  // stands in a sight line this frame
     bool done = false;

@@ -27,12 +27,14 @@ void RegisterCamerasTypes(TypeRegistry& types) {
       .Field("ignoreTimeScale", &CameraBrain::ignoreTimeScale)
       .Field("blendAroundTarget", &CameraBrain::blendAroundTarget)
       .Field("blendClearance", &CameraBrain::blendClearance)
-      .Field("blendTargetHeight", &CameraBrain::blendTargetHeight);
+      .Field("blendTargetHeight", &CameraBrain::blendTargetHeight)
+      .Field("solidClearance", &CameraBrain::solidClearance);
   types.Component<OccluderFade>("OccluderFade")
       .Field("margin", &OccluderFade::margin)
       .Field("fadedAlpha", &OccluderFade::fadedAlpha)
       .Field("fadeOutTime", &OccluderFade::fadeOutTime)
-      .Field("fadeInTime", &OccluderFade::fadeInTime);
+      .Field("fadeInTime", &OccluderFade::fadeInTime)
+      .Field("nearDistance", &OccluderFade::nearDistance);
   types.Component<CameraLook>("CameraLook").Field("settings", &CameraLook::settings);
 }
 

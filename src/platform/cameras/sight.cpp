@@ -10,7 +10,9 @@
 // draws something opaque. A collider that draws nothing (an invisible
 // blocker) or whose drawing has been faded hides nothing. The fade keeps
 // the alpha each renderer had, lowers it while its piece stands in a sight
-// line and gives it back once the piece is out of the way.
+// line and gives it back once the piece is out of the way and, with a
+// nearDistance, no longer close to the camera (a piece the camera has just
+// looked through is often right under it).
 //
 // Assumes: the pieces draw with MeshRenderers on the collider's object or
 // below it; the target's own colliders are left out by its subtree.
@@ -27,6 +29,8 @@ namespace {
 constexpr int kMaxHitsPerLine = 16;
 constexpr float kStepPast = 1e-3f;   // units past a hit before casting on
 constexpr float kEyeRadius = 0.05f;  // units: a piece this close holds the eye
+constexpr float kGroundClearance =
+    0.25f;  // units above the target's feet that still count as ground
 
 bool Under(const Transform& node, const Transform* root) {
   for (const Transform* t = &node; t; t = t->parent()) {
@@ -108,17 +112,37 @@ void OccluderFade::LateUpdate() {
         for (Collider* c : found_) AddUnique(blockers_, c);
       }
     }
+    // What comes close to the lens would fill the picture with a slab:
+    // it goes too, unless it is ground the target stands on or below.
+    if (nearDistance > 0) {
+      const float feet = target->position().y + kGroundClearance;
+      for (Collider* c : world->OverlapSphere(eye, nearDistance)) {
+        if (!c || c->isTrigger() || Under(c->transform(), target)) continue;
+        if (c->ClosestPoint(eye).y > feet) AddUnique(blockers_, c);
+      }
+    }
   }
   for (Collider* c : blockers_) {
     ForEachRenderer(c->transform(), [&](MeshRenderer& r) {
       auto it = std::find_if(faded_.begin(), faded_.end(),
                              [&](const Faded& f) { return f.renderer.Get() == &r; });
       if (it == faded_.end()) {
-        faded_.push_back({Ref<MeshRenderer>(&r), r.baseColor.a, true});
+        faded_.push_back({Ref<MeshRenderer>(&r), Ref<Collider>(c), r.baseColor.a, true});
       } else {
         it->wanted = true;
+        it->collider = Ref<Collider>(c);
       }
     });
+  }
+  // A piece that has been faded stays so while the camera is close to it:
+  // come back at once and it would fill the bottom of the picture.
+  if (nearDistance > 0) {
+    const Vec3 eye = transform().position();
+    for (Faded& f : faded_) {
+      const Collider* c = f.collider.Get();
+      if (f.wanted || !c || !c->isActiveAndEnabled()) continue;
+      if (glm::length(c->ClosestPoint(eye) - eye) < nearDistance) f.wanted = true;
+    }
   }
   // Fade towards the faded alpha while wanted, back to the kept one after.
   for (Faded& f : faded_) {

@@ -61,4 +61,36 @@ TEST(RopeReel, APinnedRopeIsTakenIntoTheHandUntilItHangsTautAndLetOutOnceFree) {
   }
 }
 
+TEST(RopeReel, AHandSwingingToAndFromThePinKeepsAShortSpanStraight) {
+  // A span of about four units is sixteen links: a link too many is a kink
+  // of six percent, and a hand closing fast leaves the step's rope behind.
+  RopeWorld world({}, engine::rope_test::kNormalClock);
+  engine::RopeSettings settings;
+  settings.particleCount = 72;
+  settings.length = 18;
+  engine::Rope& rope = world.MakeRope(settings, Vec3(0, 10, 0), engine::axis::kRight);
+  engine::Transform& hand = world.Hold(rope, {0, 1}, Vec3(0, 10, 0));
+  auto* hold = rope.gameObject().GetComponent<engine::ParticleAttachment>();
+  RopeReel& reel = rope.gameObject().AddComponent<RopeReel>();
+  reel.rope = &rope;
+  reel.attachment = hold;
+  reel.taut = 0.97f;
+  world.Run(0.5f);
+  engine::BoxCollider& anchor = world.MakeBox("Anchor", Vec3(4, 10.5f, 0), Vec3(0.5f));
+  auto batch = std::make_shared<engine::PinBatch>();
+  batch->AddConstraint(60, anchor, Vec3(0, -1, 0), engine::Identity(), 0, 0, INFINITY);
+  batch->SetActiveConstraintCount(1);
+  rope.pinConstraints().AddBatch(batch);
+  rope.SetPinConstraintsDirty();
+  world.Run(0.5f);
+  // The hand swings 1.5 units towards and away from the pin, 8 units/s at its fastest.
+  float largest = 0, t = 0;
+  world.Run(2.0f, [&] {
+    t += world.step();
+    hand.SetPosition(Vec3(-1.5f + 1.5f * std::cos(t * 5.3f), 10, 0));
+    largest = std::max(largest, Slack(rope, reel.held() - 1, 60));
+  });
+  EXPECT_LT(largest, 1.03f);
+}
+
 }  // namespace

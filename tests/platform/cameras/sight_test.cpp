@@ -144,6 +144,46 @@ TEST_F(FadeTest, SwitchingTheFadeOffGivesEveryPieceItsAlphaBack) {
   EXPECT_EQ(RendererOf(beam).baseColor.a, 1.0f);
 }
 
+TEST_F(FadeTest, WithANearDistancePiecesByTheLensGoButNotTheGroundTheRunnerIsOn) {
+  // The camera stands at (0, 2, 8), 12 behind the runner and 2 up.
+  fade->nearDistance = 3;
+  BoxCollider& post = AddPiece(scene, "Post", {2.5f, 2, 8}, {0.6f, 6, 0.6f});
+  BoxCollider& ground = AddPiece(scene, "Ground", {0, -0.5f, 14}, {10, 1, 30});
+  BoxCollider& far = AddPiece(scene, "FarPost", {6, 2, 8}, {0.6f, 6, 0.6f});
+  Tick(5);
+  EXPECT_NEAR(RendererOf(post).baseColor.a, 0.2f, 1e-4f) << "by the lens";
+  EXPECT_EQ(RendererOf(ground).baseColor.a, 1.0f) << "the ground stays";
+  EXPECT_EQ(RendererOf(far).baseColor.a, 1.0f) << "farther than the near distance";
+
+  // A beam faded in the sight line stays faded while it is by the lens.
+  BoxCollider& beam = AddPiece(scene, "Beam", {0, 2, 14}, {6, 3, 1});
+  Tick(5);
+  ASSERT_NEAR(RendererOf(beam).baseColor.a, 0.2f, 1e-4f);
+  beam.transform().SetPosition(
+      {0, -1.2f, 9});  // under the lens, out of the sight lines, below the feet
+  Tick(30);
+  EXPECT_NEAR(RendererOf(beam).baseColor.a, 0.2f, 1e-4f);
+  beam.transform().SetPosition({0, -1.2f, 2});
+  Tick(30);
+  EXPECT_EQ(RendererOf(beam).baseColor.a, 1.0f);
+}
+
+TEST_F(FadeTest, ACameraWhoseShotIsInsideASolidComesInFrontOfIt) {
+  // The shot stands at (0, 2, 8), inside a block; the runner is at z 20.
+  BoxCollider& block = AddPiece(scene, "Block", {0, 2, 8}, {6, 6, 4});
+  AddPiece(scene, "Ground", {0, -0.5f, 14}, {10, 1, 30});
+  Tick(2);
+  const Vec3 eye = brain->transform().position();
+  EXPECT_NEAR(eye.z, 8, 1e-3f) << "without a clearance it stands where the shot is";
+  brain->solidClearance = 0.3f;
+  Tick(2);
+  const Vec3 kept = brain->transform().position();
+  EXPECT_FALSE(block.ClosestPoint(kept) == kept) << "out of the block";
+  EXPECT_GT(kept.z, 10.0f + 0.25f) << "just in front of its near face, towards the runner";
+  EXPECT_LT(kept.z, 10.5f);
+  EXPECT_GT(kept.y, 0.0f) << "above the ground";
+}
+
 TEST(BlendAround, ShotsOnOppositeSidesHandOverRoundTheTargetAtTheClearance) {
   for (bool around : {false, true}) {
     SCOPED_TRACE(around ? "round the target" : "straight");
