@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/analytics_link.h"
 #include "app/command_line.h"
 #include "app/game_types.h"
 #include "app/stage_runner.h"
@@ -202,6 +203,7 @@ struct Session {
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<StageRunner> runner;
   std::unique_ptr<SwipeBot> bot;
+  std::unique_ptr<AnalyticsLink> analytics;
 };
 
 }  // namespace
@@ -228,6 +230,13 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   if (std::string clash = OutputOverInput(options, settingsPath); !clash.empty()) {
     err << "lashline: " << clash << "\n";
     return kBadStart;
+  }
+  if (options.analyticsUrl) {
+    if (std::string why = Quillfen::SorbSDK::Analytics::CheckCollectorUrl(*options.analyticsUrl);
+        !why.empty()) {
+      err << "lashline: --analytics " << why << "\n";
+      return kBadStart;
+    }
   }
   auto session = std::make_unique<Session>();
   session->host = MakeHost(options, err);
@@ -349,6 +358,13 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
       out << std::flush;
     };
   }
+  if (options.analyticsUrl) {
+    // A tool run without --settings keeps its queue in memory, off the player's files.
+    std::optional<std::filesystem::path> queueFile;
+    if (options.settingsFile || !options.headless)
+      queueFile = AnalyticsLink::QueueFileBeside(settingsPath);
+    session->analytics = std::make_unique<AnalyticsLink>(scene, *options.analyticsUrl, queueFile);
+  }
   scene.Awaken(*root);
 
   if (host.name() == "web") {
@@ -363,6 +379,7 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
     out << "view check: " << (passed ? "passed" : "FAILED") << "\n";
     if (!passed && status == 0) status = 1;
   }
+  session->analytics.reset();  // the last events go out, and its log lines into the trace
   trace.reset();
   if (recorder) {
     std::ofstream record(*options.recordFile, std::ios::binary | std::ios::trunc);
