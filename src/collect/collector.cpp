@@ -10,6 +10,7 @@
 #include <httplib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -140,7 +141,7 @@ void Collector::Route() {
     const size_t cap = options_.maxBodyBytes;
     std::string body;
     bool overCap = false;
-    reader([&](const char* data, size_t length) {
+    const bool read = reader([&](const char* data, size_t length) {
       if (body.size() + length > cap) {
         overCap = true;
         return false;
@@ -148,8 +149,14 @@ void Collector::Route() {
       body.append(data, length);
       return true;
     });
-    if (overCap)
+    const std::string declared = req.get_header_value("Content-Length");
+    const bool declaredOverCap = !declared.empty() &&
+                                 std::all_of(declared.begin(), declared.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; }) &&
+                                 (declared.size() > 18 || std::stoull(declared) > cap);
+    if (overCap || declaredOverCap)
       return refuse(req, res, 413, "the body is larger than " + std::to_string(cap) + " bytes");
+    if (!read) return refuse(req, res, 400, "the body could not be read whole");
     if (req.matches.size() < 2 || req.matches[1].str() != options_.gameKey)
       return refuse(req, res, 403, "this collector takes the events of another game");
     const std::string encoding = req.get_header_value("Content-Encoding");
