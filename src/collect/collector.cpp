@@ -110,6 +110,7 @@ void Collector::Route() {
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(5);
+  server.set_tcp_nodelay(true);  // a reply is one small write; do not hold it back
   server.set_payload_max_length(options_.maxBodyBytes);
   server.set_exception_handler(
       [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
