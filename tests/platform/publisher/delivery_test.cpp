@@ -165,7 +165,12 @@ TEST(AnalyticsDelivery, PushNeverWaitsForTheNetwork) {
 TEST(AnalyticsQueue, IsBoundedAndDropsTheOldest) {
   EventQueue queue;
   for (size_t i = 0; i < EventQueue::kMaxEvents + 10; ++i)
-    queue.Push({.kind = "start", .level = 1});
+    queue.Push(QueuedEvent{.sequence = 0,
+                           .kind = "start",
+                           .level = 1,
+                           .levelTemplate = "",
+                           .gameTime = 0,
+                           .session = ""});
   EXPECT_EQ(queue.size(), EventQueue::kMaxEvents);
   EXPECT_EQ(queue.dropped(), 10u);
   EXPECT_EQ(queue.Front(1).front().sequence, 11u);
@@ -175,7 +180,7 @@ TEST(AnalyticsQueue, SetsAsideAFileItCannotTrustAndSaysWhere) {
   TempFolder folder;
   const fs::path file = folder.path / "q.json";
   for (
-      const std::string text :
+      const std::string& text :
       {std::string("not json"), std::string("{\"install_high\":1}"),
        std::string(
            R"({"install_high":1,"install_low":2,"next_sequence":2,"events":[)"
@@ -211,7 +216,10 @@ TEST(AnalyticsQueue, KeepsTheInstallIdAsTwoIntegersAcrossRuns) {
   EventQueue again(file);
   EXPECT_EQ(again.installId(), id);
   ASSERT_EQ(again.size(), 1u);
-  EXPECT_EQ(again.Push({.kind = "failed", .level = 3}).sequence, 2u);
+  QueuedEvent failed;
+  failed.kind = "failed";
+  failed.level = 3;
+  EXPECT_EQ(again.Push(failed).sequence, 2u);
 }
 
 TEST(AnalyticsDelivery, OnlyCollectorAddressesAreTaken) {
