@@ -3,8 +3,17 @@
 // synchronous=NORMAL (a commit survives the process being killed; only a
 // power cut may take the last ones), one BEGIN IMMEDIATE ... COMMIT per
 // batch, statements prepared once, and INSERT ... ON CONFLICT DO NOTHING
-// counting the rows it added.
+// counting the rows it added. The WAL is copied back into the database by a
+// thread of the store's own, on a connection of its own, four times a
+// second (a passive checkpoint, which never holds a writer up); otherwise
+// every thousandth commit would do it and its reply would wait for it. The
+// writer's own checkpoint stays as a backstop at a much longer WAL.
 #include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "collect/schema.h"
 #include "collect/store.h"
@@ -20,15 +29,24 @@ constexpr const char* kInsert =
 
 class SqliteStore final : public Store {
  public:
-  explicit SqliteStore(sqlite3* db) : db_(db) {}
+  SqliteStore(sqlite3* db, std::string file) : db_(db), file_(std::move(file)) {}
   ~SqliteStore() override {
+    if (checkpointer_.joinable()) {
+      {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+      }
+      stop_.notify_all();
+      checkpointer_.join();
+    }
     sqlite3_finalize(insert_);
     sqlite3_close(db_);
   }
 
   std::string Open() {
     sqlite3_busy_timeout(db_, 5000);
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                               "PRAGMA wal_autocheckpoint=20000"}) {
       if (sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) return Error(pragma);
     }
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -69,6 +87,7 @@ class SqliteStore final : public Store {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return Error("COMMIT");
     if (sqlite3_prepare_v2(db_, kInsert, -1, &insert_, nullptr) != SQLITE_OK)
       return Error("preparing the insert");
+    checkpointer_ = std::thread([this] { Checkpoint(); });
     return {};
   }
 
@@ -151,8 +170,29 @@ class SqliteStore final : public Store {
     if (step != SQLITE_DONE) throw StoreError(Error("reading the funnel"));
   }
 
+  void Checkpoint() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close(db);
+      return;  // the writer's own checkpoints carry on
+    }
+    std::unique_lock lock(stopMutex_);
+    while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+    sqlite3_close(db);
+  }
+
   sqlite3* db_;
+  const std::string file_;
   sqlite3_stmt* insert_ = nullptr;
+  std::mutex stopMutex_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace
@@ -167,7 +207,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& file, std::string& err
     sqlite3_close(db);
     return nullptr;
   }
-  auto store = std::make_unique<SqliteStore>(db);
+  auto store = std::make_unique<SqliteStore>(db, file);
   if (std::string why = store->Open(); !why.empty()) {
     error = why + " (" + file + ")";
     return nullptr;
