@@ -25,6 +25,13 @@ std::string ErrorJson(const std::string& message) {
          "\n";
 }
 
+/// Text from a request as a log line may hold it: printable ASCII, at most 80.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (char c : text.substr(0, 80)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+  return shown;
+}
+
 bool SameSecret(const std::string& given, const std::string& expected) {
   // Time independent of where the two differ.
   unsigned char difference = given.size() == expected.size() ? 0 : 1;
@@ -114,7 +121,7 @@ void Collector::Route() {
   server.set_payload_max_length(options_.maxBodyBytes);
   server.set_exception_handler(
       [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-        Log("500 " + req.method + " " + req.path.substr(0, 80) + ": unexpected failure");
+        Log("500 " + req.method + " " + Printable(req.path) + ": unexpected failure");
         res.status = 500;
         res.set_content(ErrorJson("internal error"), "application/json");
       });
@@ -123,7 +130,7 @@ void Collector::Route() {
                        const std::string& why) {
     res.status = status;
     res.set_content(ErrorJson(why), "application/json");
-    Log(std::to_string(status) + " " + req.method + " " + req.path.substr(0, 80) + " from " +
+    Log(std::to_string(status) + " " + req.method + " " + Printable(req.path) + " from " +
         req.remote_addr + ": " + why);
   };
 

@@ -32,6 +32,14 @@ bool IsTemplateName(const std::string& text) {
   return true;
 }
 
+/// A name from the body as it may be echoed in a reply and a log line:
+/// printable ASCII only, at most 64 characters.
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (char c : name.substr(0, 64)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+  return shown;
+}
+
 constexpr int64_t kMaxSequence = int64_t{1} << 53;
 constexpr int64_t kMaxLevel = 1'000'000;
 
@@ -42,7 +50,7 @@ std::string ReadEvent(const Json& item, LevelEvent& event) {
   for (const auto& [key, value] : item.items()) {
     bool known = false;
     for (const char* field : kFields) known = known || key == field;
-    if (!known) return "unknown field '" + key.substr(0, 64) + "'";
+    if (!known) return "unknown field '" + Shown(key) + "'";
   }
   for (const char* field : kFields) {
     if (!item.contains(field)) return std::string("missing field '") + field + "'";
@@ -110,7 +118,7 @@ std::string ParseBatch(std::string_view body, std::vector<LevelEvent>& events) {
   const Json& document = std::get<Json>(parsed);
   if (!document.is_object()) return "the body must be a JSON object {\"events\":[...]}";
   for (const auto& [key, value] : document.items()) {
-    if (key != "events") return "unknown field '" + key.substr(0, 64) + "'";
+    if (key != "events") return "unknown field '" + Shown(key) + "'";
   }
   const auto found = document.find("events");
   if (found == document.end() || !found->is_array()) return "'events' must be an array";

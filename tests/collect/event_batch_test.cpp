@@ -52,6 +52,7 @@ TEST(EventBatch, RefusesEachBadFieldByName) {
       {"", "not usable JSON"},
       {"[1]", "JSON object"},
       {R"({"events":[],"x":1})", "unknown field 'x'"},
+      {"{\"events\":[],\"a\\nb\":1}", "unknown field 'a?b'"},  // no line break reaches the log
       {R"({"events":{}})", "'events' must be an array"},
       {R"({"events":[]})", "empty"},
       {R"({"events":[1]})", "event 1: not an object"},
