@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(settings touch_script template config_asset font command_line)
+[ ${#targets[@]} -eq 0 ] && targets=(settings touch_script template config_asset font command_line event_batch analytics_queue)
 
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-3}
 cmake --preset fuzz >/dev/null

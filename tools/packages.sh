@@ -8,6 +8,7 @@ LASHLINE_PACKAGES=(
   xvfb xauth x11-utils
   emscripten chromium fonttools nodejs
   clang libfuzzer-14-dev libclang-rt-14-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev libpq-dev postgresql curl
 )
 
 ensure_packages() {

@@ -73,6 +73,8 @@ std::string Usage() {
          "                      the runner is out of view or behind the course, and the rope's\n"
          "                      slack in swings; exit 1 when a moment is over its limit\n"
          "  --mute              no sound this run (the stored sound switch is left as it is)\n"
+         "  --analytics URL     also send the level events to a collector, e.g.\n"
+         "                      http://127.0.0.1:8090/events/lashline (see README)\n"
          "  --help              this text\n";
 }
 
@@ -96,7 +98,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     const bool takesValue = name == "--touches" || name == "--levels" || name == "--frames" ||
                             name == "--frame-time" || name == "--settings" || name == "--assets" ||
                             name == "--level" || name == "--trace" || name == "--screenshot" ||
-                            name == "--record" || name == "--screenshot-every" || name == "--size";
+                            name == "--record" || name == "--screenshot-every" ||
+                            name == "--size" || name == "--analytics";
     if (!takesValue) {
       if (inlineValue) {
         result.error = "option " + name + " takes no value";
@@ -188,6 +191,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
       o.screenshotFile = value;
     } else if (name == "--record") {
       o.recordFile = value;
+    } else if (name == "--analytics") {
+      o.analyticsUrl = value;
     } else {
       o.traceFile = value;
     }

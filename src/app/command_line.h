@@ -3,7 +3,7 @@
 //            [--assets DIR] [--level NAME] [--trace FILE]
 //            [--touches FILE | --bot [--levels N [--bench]]] [--record FILE] [--check-view]
 //            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
-//            [--verbose] [--mute]
+//            [--verbose] [--mute] [--analytics URL]
 // Options take their value as the next argument or after "=" (the second
 // value of --screenshot-every is always the next argument). Anything
 // unknown, a missing or malformed value, or an option given twice is an
@@ -37,6 +37,7 @@ struct CommandLine {
   int screenshotEvery = 0;                    // a numbered PNG every K frames (headless)...
   std::optional<std::string> screenshotDir;   // ...into this folder
   std::optional<int> width, height;           // --size: pictures and the window, pixels
+  std::optional<std::string> analyticsUrl;    // --analytics: the collector's events address
 };
 
 struct CommandLineResult {

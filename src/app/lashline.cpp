@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/analytics_link.h"
 #include "app/command_line.h"
 #include "app/game_types.h"
 #include "app/stage_runner.h"
@@ -250,6 +251,7 @@ struct Session {
   std::unique_ptr<TraceWriter> trace;
   std::unique_ptr<StageRunner> runner;
   std::unique_ptr<SwipeBot> bot;
+  std::unique_ptr<AnalyticsLink> analytics;
 };
 
 /// How long a replayed script runs on after its last event without
@@ -315,6 +317,13 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                                                double(engine::TouchScript::kMaxFrame)));
   }
 
+  if (options.analyticsUrl) {
+    if (std::string why = Quillfen::SorbSDK::Analytics::CheckCollectorUrl(*options.analyticsUrl);
+        !why.empty()) {
+      err << "lashline: --analytics " << why << "\n";
+      return kBadStart;
+    }
+  }
   auto session = std::make_unique<Session>();
   session->host = MakeHost(options, frames, frameTime, err);
   if (!session->host) return kBadStart;
@@ -443,6 +452,13 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       out << std::flush;
     };
   }
+  if (options.analyticsUrl) {
+    // A tool run without --settings keeps its queue in memory, off the player's files.
+    std::optional<std::filesystem::path> queueFile;
+    if (options.settingsFile || !options.headless)
+      queueFile = AnalyticsLink::QueueFileBeside(settingsPath);
+    session->analytics = std::make_unique<AnalyticsLink>(scene, *options.analyticsUrl, queueFile);
+  }
   scene.Awaken(*root);
 
   if (host.name() == "web") {
@@ -457,6 +473,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << "view check: " << (passed ? "passed" : "FAILED") << "\n";
     if (!passed && status == 0) status = 1;
   }
+  session->analytics.reset();  // the last events go out, and its log lines into the trace
   trace.reset();
   if (recorder) {
     std::ofstream record(*options.recordFile, std::ios::binary | std::ios::trunc);

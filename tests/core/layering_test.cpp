@@ -38,6 +38,8 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"ui", {"platform", "core", "input", "services"}},
     {"cameras", {"platform", "core", "character", "input"}},
     {"app", {"platform", "core", "level", "character", "input", "cameras", "ui", "services"}},
+    // The analytics collector, a program of its own beside the game.
+    {"collect", {"platform"}},
 };
 
 // Files that may include every folder.

@@ -19,6 +19,25 @@ void QuillfenSDK::SetAnalytics(Analytics::AnalyticsManager* manager) {
   gAnalytics = manager;
 }
 
+namespace Analytics {
+std::string CheckCollectorUrl(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos ||
+      (url.substr(0, scheme) != "http" && url.substr(0, scheme) != "https"))
+    return "needs an http:// or https:// address, got '" + url + "'";
+  const size_t hostStart = scheme + 3;
+  const size_t path = url.find('/', hostStart);
+  if (path == std::string::npos || path == hostStart)
+    return "needs a host and the collector's path (http://HOST:PORT/events/GAMEKEY), got '" + url +
+           "'";
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f)
+      return "holds a space or a control character: '" + url + "'";
+  }
+  return {};
+}
+}  // namespace Analytics
+
 std::string_view ProgressionEventName(ProgressionEvent event) {
   switch (event) {
     case ProgressionEvent::Start:
@@ -34,7 +53,7 @@ std::string_view ProgressionEventName(ProgressionEvent event) {
 // The default back-end: a log line and the observers per event.
 class QuillfenSDKStartup::Backend final : public Analytics::AnalyticsManager {
  public:
-  explicit Backend(engine::Log& log) : log_(log) {}
+  explicit Backend(engine::Scene& scene) : scene_(scene), log_(scene.log()) {}
 
   Analytics::ILevel& GetLevel(int32_t levelNumber) override {
     auto& slot = levels_[levelNumber];
@@ -50,7 +69,22 @@ class QuillfenSDKStartup::Backend final : public Analytics::AnalyticsManager {
     }
     log_.Info("analytics level " + std::to_string(levelNumber) + " " +
               std::string(ProgressionEventName(event)));
+    if (delivery_) {
+      delivery_->Push(ProgressionEventName(event), levelNumber,
+                      levelTemplate_ ? levelTemplate_() : std::string(), scene_.time().time());
+      LogNotes();
+    }
   }
+
+  void LogNotes() {
+    if (!delivery_) return;
+    for (const std::string& note : delivery_->TakeNotes()) log_.Info(note);
+  }
+
+  std::unique_ptr<Analytics::EventSink> delivery_;
+  std::function<std::string()> levelTemplate_;
+
+  engine::Log& log() { return log_; }
 
   struct Entry {
     int id;
@@ -77,17 +111,34 @@ class QuillfenSDKStartup::Backend final : public Analytics::AnalyticsManager {
     int32_t number_;
   };
 
+  engine::Scene& scene_;
   engine::Log& log_;
   std::map<int32_t, std::unique_ptr<Level>> levels_;
 };
 
 QuillfenSDKStartup::QuillfenSDKStartup(engine::Scene& scene)
-    : backend_(std::make_unique<Backend>(scene.log())) {
+    : backend_(std::make_unique<Backend>(scene)) {
   QuillfenSDK::SetAnalytics(backend_.get());
 }
 
 QuillfenSDKStartup::~QuillfenSDKStartup() {
   if (QuillfenSDK::Analytics() == backend_.get()) QuillfenSDK::SetAnalytics(nullptr);
+}
+
+void QuillfenSDKStartup::ConnectCollector(std::unique_ptr<Analytics::EventSink> delivery,
+                                          std::function<std::string()> levelTemplate) {
+  DisconnectCollector();
+  backend_->delivery_ = std::move(delivery);
+  backend_->levelTemplate_ = std::move(levelTemplate);
+  backend_->LogNotes();
+}
+
+void QuillfenSDKStartup::DisconnectCollector() {
+  if (!backend_->delivery_) return;
+  std::unique_ptr<Analytics::EventSink> delivery = std::move(backend_->delivery_);
+  backend_->levelTemplate_ = nullptr;
+  delivery->Close();  // waits for the last batches
+  for (const std::string& note : delivery->TakeNotes()) backend_->log().Info(note);
 }
 
 Analytics::AnalyticsManager& QuillfenSDKStartup::analytics() {

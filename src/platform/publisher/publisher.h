@@ -11,6 +11,10 @@
 // writes an ordinary log line ("analytics level 3 start"), publishes it as
 // QuillfenSDK::Analytics(), and clears that again when it goes (if it is
 // still its own). A level record stays valid as long as its manager.
+//
+// Connected to a collector (ConnectCollector), the back-end also hands each
+// event to the delivery (analytics_delivery.h) with the level template in
+// play and the game time; the delivery's notes become log lines.
 // Main thread only.
 #pragma once
 
@@ -21,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/publisher/analytics_delivery.h"
 #include "platform/scene/scene.h"
 
 namespace Quillfen::SorbSDK {
@@ -71,6 +76,15 @@ class QuillfenSDKStartup {
 
   int AddObserver(Observer observer);
   void RemoveObserver(int id);
+
+  /// From now on every event also goes to `delivery`; `levelTemplate` names
+  /// the level template in play ("" when none). Replaces an earlier one.
+  void ConnectCollector(std::unique_ptr<Analytics::EventSink> delivery,
+                        std::function<std::string()> levelTemplate);
+  /// Ends the delivery (which may wait for the collector, see its
+  /// settings) and logs what it had to say. Also done, without the log
+  /// lines, when the start-up object goes.
+  void DisconnectCollector();
 
  private:
   class Backend;
