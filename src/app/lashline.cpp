@@ -257,7 +257,7 @@ int RunLashline(const std::vector<std::string>& args, std::ostream& out, std::os
   std::optional<engine::TouchScript> touches;
   if (options.touchesFile) {
     try {
-      touches = engine::TouchScript::Load(*options.touchesFile);
+      touches = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
     } catch (const engine::ReadError& e) {
       err << "lashline: --touches: " << e.what() << "\n";
       return kBadStart;

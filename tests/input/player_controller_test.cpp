@@ -47,7 +47,7 @@ TEST(PlayerController, NothingActsBeforeTheFirstSwipeUp) {
 TEST(PlayerController, TheFirstSwipeUpStartsTheRunOnceAndIsNotAlsoAWhip) {
   ControllerGame g;
   g.game.scene.Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
-  g.game.Tick(engine::ScriptedSwipe::kFrames + 1);
+  g.game.Tick(engine::ScriptedSwipe::Frames(engine::ScriptedSwipe::kNominalFrameSeconds) + 1);
   EXPECT_EQ(g.Count("SwipeUp"), 1);
   EXPECT_EQ(g.Count("Start"), 1);
   EXPECT_EQ(g.starts, std::vector<int32_t>{1});  // one-based: no level won yet

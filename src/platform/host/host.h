@@ -50,6 +50,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,10 +140,11 @@ class DesktopTouchSource {
 
   explicit DesktopTouchSource(Input& input) : input_(input) {}
 
-  /// The left button went down or up at `pixels` (framebuffer pixels, y up).
-  void MouseButton(bool pressed, Vec2 pixels);
+  /// The left button went down or up at `pixels` (framebuffer pixels, y up),
+  /// at `seconds` of the Input's source clock when the host knows it.
+  void MouseButton(bool pressed, Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// The cursor moved; a touch only while the button is down.
-  void MouseMoved(Vec2 pixels);
+  void MouseMoved(Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// The window lost the focus: a pressed button is cancelled.
   void FocusLost();
   /// A swipe key was pressed (repeats are not new presses). Returns the
@@ -171,12 +174,18 @@ class BrowserTouchSource {
   explicit BrowserTouchSource(Input& input) : input_(input) {}
 
   /// A finger landed. A touch id that is already down is taken as a new
-  /// finger: the old one is cancelled.
-  void Began(int64_t touchId, Vec2 pixels);
+  /// finger: the old one is cancelled. `seconds`: when the browser saw it,
+  /// on the Input's source clock (the event's time stamp), when known.
+  void Began(int64_t touchId, Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// A finger moved; unknown touch ids are ignored.
-  void Moved(int64_t touchId, Vec2 pixels);
+  void Moved(int64_t touchId, Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// A finger lifted; unknown touch ids are ignored.
-  void Ended(int64_t touchId, Vec2 pixels);
+  void Ended(int64_t touchId, Vec2 pixels, std::optional<double> seconds = std::nullopt);
+  /// Every finger down whose browser id is not in `listed` is ended where it
+  /// was: a browser event lists every touch on the screen, so one missing
+  /// from the list has lifted, whether or not its own lift reached the page
+  /// (Emscripten passes at most 32 touches an event).
+  void EndAllBut(std::span<const int64_t> listed, std::optional<double> seconds = std::nullopt);
   /// The browser took a finger away (a system gesture, say).
   void Cancelled(int64_t touchId);
   /// Every finger down is cancelled (the page was hidden).
@@ -192,6 +201,7 @@ class BrowserTouchSource {
     int32_t fingerId;
     int64_t landingPoll;  // the poll that reports the landing
     int64_t movePoll;     // the poll the last move was queued for
+    Vec2 position;        // where it was last seen
   };
   int32_t NextFreeFinger();
 

@@ -70,34 +70,46 @@ int32_t BrowserTouchSource::NextFreeFinger() {
   }
 }
 
-void BrowserTouchSource::Began(int64_t touchId, Vec2 pixels) {
+void BrowserTouchSource::Began(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   if (FingerOf(touchId) >= 0) Cancelled(touchId);
-  const Finger finger{touchId, NextFreeFinger(), input_.pollCount(), -1};
+  const Finger finger{touchId, NextFreeFinger(), input_.pollCount(), -1, pixels};
   fingers_.push_back(finger);
-  input_.Queue(0, {finger.fingerId, TouchPhase::Began, pixels});
+  input_.Queue(0, TouchReport(finger.fingerId, TouchPhase::Began, pixels, seconds));
 }
 
-void BrowserTouchSource::Moved(int64_t touchId, Vec2 pixels) {
+void BrowserTouchSource::Moved(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   for (Finger& f : fingers_) {
     if (f.touchId != touchId) continue;
-    // A move in the frame of the landing would merge into the landing and
-    // lose its way; it moves from the next frame on.
+    // A move in the frame of the landing would merge into the landing; it
+    // moves from the next frame on (its time stamp keeps when it was seen).
     const int ahead = input_.pollCount() == f.landingPoll ? 1 : 0;
     f.movePoll = input_.pollCount() + ahead;
-    input_.Queue(ahead, {f.fingerId, TouchPhase::Moved, pixels});
+    f.position = pixels;
+    input_.Queue(ahead, TouchReport(f.fingerId, TouchPhase::Moved, pixels, seconds));
     return;
   }
 }
 
-void BrowserTouchSource::Ended(int64_t touchId, Vec2 pixels) {
+void BrowserTouchSource::Ended(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   for (auto it = fingers_.begin(); it != fingers_.end(); ++it) {
     if (it->touchId != touchId) continue;
     const int64_t now = input_.pollCount();
     // After a move that was put off to the next frame, not merged into it.
     const int ahead = it->movePoll > now ? static_cast<int>(it->movePoll - now) + 1 : 0;
-    input_.Queue(ahead, {it->fingerId, TouchPhase::Ended, pixels});
+    input_.Queue(ahead, TouchReport(it->fingerId, TouchPhase::Ended, pixels, seconds));
     fingers_.erase(it);
     return;
+  }
+}
+
+void BrowserTouchSource::EndAllBut(std::span<const int64_t> listed, std::optional<double> seconds) {
+  for (size_t i = 0; i < fingers_.size();) {
+    const Finger& f = fingers_[i];
+    if (std::find(listed.begin(), listed.end(), f.touchId) != listed.end()) {
+      ++i;
+      continue;
+    }
+    Ended(f.touchId, f.position, seconds);  // takes it off the list
   }
 }
 
@@ -233,6 +245,7 @@ struct WebHost::Page {
   int width = 0, height = 0;  // canvas, device pixels
   double devicePixelRatio = 1;
   double lastFrameMs = -1;  // animation-frame time of the last tick; -1: the next is one frame
+  double frameStartMs = 0;  // the page's clock when the frame being run began
   bool hidden = false;
   bool firstFrameDrawn = false;
   int refreshRate = kRefreshRateBeforeTiming;
@@ -284,6 +297,7 @@ struct WebHost::Page {
     if (!(seconds > 0)) seconds = nominal;
     if (lastFrameMs >= 0) MeasureRefreshRate(seconds);
     lastFrameMs = nowMs;
+    frameStartMs = nowMs;
     emscripten_webgl_make_context_current(context);
     scene->Tick(static_cast<float>(seconds));
     if (!firstFrameDrawn) {
@@ -356,27 +370,38 @@ struct WebHost::Page {
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* data) {
     Page& page = Of(data);
     if (!page.touches) return EM_TRUE;
+    const double seconds = event->timestamp / 1000.0;  // the page's clock, as performance.now()
+    // Every touch still on the screen (Emscripten lists at most 32, the
+    // lifted ones of a touchend among them). A finger of ours missing from
+    // it has lifted: its own lift may have been one the list left out.
+    std::array<int64_t, sizeof(EmscriptenTouchEvent::touches) / sizeof(EmscriptenTouchPoint)>
+        onScreen{};
+    size_t listed = 0;
     for (int i = 0; i < event->numTouches; ++i) {
       const EmscriptenTouchPoint& t = event->touches[i];
+      const bool lifts = t.isChanged && (type == EMSCRIPTEN_EVENT_TOUCHEND ||
+                                         type == EMSCRIPTEN_EVENT_TOUCHCANCEL);
+      if (!lifts && listed < onScreen.size()) onScreen[listed++] = t.identifier;
       if (!t.isChanged) continue;
       const Vec2 at = page.CanvasPixels(t.clientX, t.clientY);
       switch (type) {
         case EMSCRIPTEN_EVENT_TOUCHSTART:
           page.Gesture();
-          page.touches->Began(t.identifier, at);
+          page.touches->Began(t.identifier, at, seconds);
           break;
         case EMSCRIPTEN_EVENT_TOUCHMOVE:
-          page.touches->Moved(t.identifier, at);
+          page.touches->Moved(t.identifier, at, seconds);
           break;
         case EMSCRIPTEN_EVENT_TOUCHEND:
           page.Gesture();
-          page.touches->Ended(t.identifier, at);
+          page.touches->Ended(t.identifier, at, seconds);
           break;
         default:
           page.touches->Cancelled(t.identifier);
           break;
       }
     }
+    page.touches->EndAllBut(std::span<const int64_t>(onScreen.data(), listed), seconds);
     return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touches
   }
 
@@ -384,16 +409,17 @@ struct WebHost::Page {
     Page& page = Of(data);
     if (!page.mouseAndKeys || event->button != 0) return EM_FALSE;
     const Vec2 at = page.CanvasPixels(event->clientX, event->clientY);
+    const double seconds = event->timestamp / 1000.0;
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN:
         page.Gesture();
-        page.mouseAndKeys->MouseButton(true, at);
+        page.mouseAndKeys->MouseButton(true, at, seconds);
         return EM_TRUE;
       case EMSCRIPTEN_EVENT_MOUSEUP:
-        page.mouseAndKeys->MouseButton(false, at);
+        page.mouseAndKeys->MouseButton(false, at, seconds);
         return EM_FALSE;
       default:
-        page.mouseAndKeys->MouseMoved(at);
+        page.mouseAndKeys->MouseMoved(at, seconds);
         return EM_FALSE;
     }
   }
@@ -498,6 +524,9 @@ void WebHost::Attach(Scene& scene) {
   page.input = &scene.Module<Input>();
   page.mouseAndKeys = std::make_unique<DesktopTouchSource>(*page.input);
   page.touches = std::make_unique<BrowserTouchSource>(*page.input);
+  // Events carry the page's clock (performance.now(), milliseconds); the
+  // frame being run started at the animation frame's moment on that clock.
+  page.input->SetSourceClock([p = &page] { return p->frameStartMs / 1000.0; });
   page.width = page.height = 0;  // hands the size to the new Input
   page.FollowCanvasSize();
   scene.Module<Haptics>().SetDevice(std::make_unique<VibrationDevice>());

@@ -91,11 +91,12 @@ TEST_F(TouchesTest, SwipeKeyIsAQuickScriptedTouchBesideTheMouse) {
   const int32_t finger = source.SwipeKey(SwipeDirection::Up);
   EXPECT_EQ(finger, DesktopTouchSource::kFirstKeyFinger);
   std::vector<std::string> expected = {"began"};
-  for (int i = 0; i < ScriptedSwipe::kMoveFrames; ++i) expected.push_back("moved");
+  const int frames = ScriptedSwipe::Frames(ScriptedSwipe::kNominalFrameSeconds);
+  for (int i = 0; i < frames - 2; ++i) expected.push_back("moved");
   expected.push_back("ended");
   std::vector<Vec2> path;
   std::vector<std::string> phases;
-  for (int i = 0; i < ScriptedSwipe::kFrames; ++i) {
+  for (int i = 0; i < frames; ++i) {
     phases.push_back(Phases(finger, 1)[0]);
     path.push_back(PositionOf(finger));
   }
@@ -112,7 +113,7 @@ TEST_F(TouchesTest, KeysPressedQuicklyEachGetAFingerUntilAllAreBusy) {
     fingers.push_back(source.SwipeKey(SwipeDirection::Left));
   for (int i = 0; i < DesktopTouchSource::kKeyFingers; ++i) EXPECT_EQ(fingers[i], 1 + i);
   EXPECT_EQ(source.SwipeKey(SwipeDirection::Left), -1);
-  Phases(1, ScriptedSwipe::kFrames + 1);
+  Phases(1, ScriptedSwipe::Frames(ScriptedSwipe::kNominalFrameSeconds) + 1);
   EXPECT_EQ(source.SwipeKey(SwipeDirection::Right), 1);  // free again
   EXPECT_EQ(log.Errors(), 0);
 }
