@@ -11,6 +11,7 @@
 #include "input/player_controller_view.h"
 
 #include "character/character_view.h"
+#include "character/e_character_state.h"
 #include "character/e_rope_wrap_direction.h"
 #include "core/e_global.h"
 #include "core/e_input.h"
@@ -20,6 +21,8 @@
 
 void PlayerControllerView::OnRegister() {
   characterView = engine::Ref<CharacterView>(GetComponent<CharacterView>());
+  if (engine::Transform* puff = transform().Find(kNotNowName))
+    notNowParticles = puff->gameObject().GetComponent<engine::ParticleSystem>();
   if (dispatcher) {
     dispatcher->AddListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
     dispatcher->AddListener(EInput::PlayerInputEnable, this, &PlayerControllerView::InputEnable);
@@ -109,21 +112,25 @@ void PlayerControllerView::InputEnableSwipeRight() {
 }
 
 void PlayerControllerView::WhipUp() {
+  NotNowIfBusy();
   if (characterView) characterView->Whip(ERopeWrapDirection::Up);
   StepPassed();
 }
 
 void PlayerControllerView::WhipLeft() {
+  NotNowIfBusy();
   if (characterView) characterView->Whip(ERopeWrapDirection::Left);
   StepPassed();
 }
 
 void PlayerControllerView::WhipRight() {
+  NotNowIfBusy();
   if (characterView) characterView->Whip(ERopeWrapDirection::Right);
   StepPassed();
 }
 
 void PlayerControllerView::Slide() {
+  NotNowIfBusy();
   if (characterView) characterView->Slide();
   StepPassed();
 }
@@ -146,6 +153,15 @@ void PlayerControllerView::OnSlideCamera() {
 
 void PlayerControllerView::StepPassed() {
   if (dispatcher) dispatcher->Dispatch(EGlobal::TutorialStepPass);
+}
+
+void PlayerControllerView::NotNowIfBusy() {
+  const CharacterView* character = characterView.Get();
+  if (!character) return;
+  const ECharacterState state = character->CharacterState();
+  if (state != ECharacterState::Whip && state != ECharacterState::Jump) return;
+  ++notNowCount_;
+  if (engine::ParticleSystem* puff = notNowParticles.Get()) puff->Play();
 }
 
 void PlayerControllerView::MediumHaptic() {

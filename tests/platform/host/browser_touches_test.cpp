@@ -94,6 +94,27 @@ TEST_F(BrowserTouchesTest, ReusedBrowserIdsAreNewFingersAndStrayEventsAreIgnored
   EXPECT_EQ(log.Errors(), 0);
 }
 
+// A browser event lists every touch on the screen, but Emscripten passes at
+// most 32: a finger whose lift was left out of its own event is ended by
+// the next event that no longer lists it.
+TEST_F(BrowserTouchesTest, FingersMissingFromAnEventsListAreEnded) {
+  source.Began(1, {10, 10});
+  source.Began(2, {20, 20});
+  source.Began(3, {30, 30});
+  const int32_t a = source.FingerOf(1), b = source.FingerOf(2), c = source.FingerOf(3);
+  Frame({a, b, c});
+  source.Moved(2, {25, 20});
+  const int64_t listed[] = {2, 3};  // finger 1 is gone without a word
+  source.EndAllBut(listed);
+  EXPECT_EQ(Frame({a, b, c}), (std::vector<std::string>{"ended", "moved", "stationary"}));
+  EXPECT_EQ(PositionOf(b), Vec2(25, 20));
+  EXPECT_EQ(source.fingersDown(), 2);
+  source.EndAllBut({});  // the screen is empty
+  EXPECT_EQ(Frame({a, b, c}), (std::vector<std::string>{"-", "ended", "ended"}));
+  EXPECT_EQ(source.fingersDown(), 0);
+  EXPECT_EQ(log.Errors(), 0);
+}
+
 TEST_F(BrowserTouchesTest, HidingThePageCancelsEveryFingerDown) {
   source.Began(1, {10, 10});
   source.Began(2, {20, 20});
