@@ -53,13 +53,12 @@ void WhipStartTriggerView::ShowCue(bool lit) {
   const float pulse =
       lit ? 0.5f - 0.5f * static_cast<float>(std::cos(6.283185307179586 * phase)) : 0.0f;
   if (engine::Transform* part = cue.Get()) part->SetLocalScale(cueScale_ * (1 + kCueSwell * pulse));
+  const float flare = kCueGlow * pulse;
   for (const CuePart& p : cueParts_) {
-    engine::MeshRenderer* renderer = p.renderer.Get();
-    if (!renderer) continue;
-    const engine::Color base = renderer->baseColor;
-    renderer->emission = {p.emission.r + base.r * kCueGlow * pulse,
-                          p.emission.g + base.g * kCueGlow * pulse,
-                          p.emission.b + base.b * kCueGlow * pulse, p.emission.a};
+    if (engine::MeshRenderer* renderer = p.renderer.Get()) {
+      renderer->emission = {p.emission.r + flare, p.emission.g + flare, p.emission.b + flare,
+                            p.emission.a};
+    }
   }
 }
 

@@ -7,8 +7,8 @@
 //
 // The cue: while the character in the volume holds its target and can still
 // throw (running, or between a miss and the next throw), the anchor's `cue`
-// part pulses, swelling and glowing in its own colours, so a window without
-// a hint still shows. It pulses on real time, so it shows in slow motion too,
+// part pulses: its own meshes swell and their glow flares towards white, so
+// a window without a hint still shows. It pulses on real time, so it shows in slow motion too,
 // and comes back to exactly how it was drawn when the window closes.
 #pragma once
 
@@ -33,11 +33,11 @@ class WhipStartTriggerView : public BaseView {
   /// hit (its node and the MeshRenderers on and under it).
   engine::Ref<engine::Transform> cue;
 
-  /// Pulses a second, and how far a pulse swells the cue (fraction of its size)
-  /// and adds of its own base colour to its glow, at the pulse's peak.
+  /// Pulses a second, and how far a pulse swells the cue (fraction of its
+  /// size) and adds to its glow (of white), at the pulse's peak.
   static constexpr float kCuePulsesPerSecond = 2.5f;
-  static constexpr float kCueSwell = 0.35f;
-  static constexpr float kCueGlow = 0.6f;
+  static constexpr float kCueSwell = 0.6f;
+  static constexpr float kCueGlow = 0.5f;
 
   void OnRegister() override;
   void OnRemove() override;
