@@ -10,6 +10,14 @@
 // follows resizes, orientation changes and zoom without relying on any one
 // event; a change is handed to Input::SetScreen like a desktop resize.
 //
+// Touch time: every touch event carries the browser's time stamp, and a
+// move the browser coalesced brings the moves it stands for (from the
+// pointer events sent before it), each with its own time stamp; the page's
+// clock at the start of each frame is Input's source clock, so the swipe
+// service sees when the finger was where, however long the frames are. A
+// finger an event no longer lists has lifted (Emscripten passes at most 32
+// touches an event, so a lift may be left out of its own event).
+//
 // Hidden pages: browsers stop animation frames in a hidden tab; when the
 // page shows again the time since the last frame would be the whole
 // absence. The host stops ticking while hidden and makes the first frame
@@ -188,6 +196,47 @@ EM_JS(void, PublishState, (void* page), {
 EM_JS(int, AudioOutputState, (), {
   if (typeof AL === 'undefined' || !AL.currentCtx || !AL.currentCtx.audioCtx) return 0;
   return { suspended: 1, running: 2, closed: 3 }[AL.currentCtx.audioCtx.state] || 0;
+});
+
+// Coalesced moves: a browser that hands touch moves to the page once a
+// frame keeps the moves in between on the pointer events it sends first
+// (getCoalescedEvents). Each finger's latest list is kept here until the
+// touch move it belongs to takes it: [time stamp ms, clientX, clientY].
+EM_JS(void, ListenForCoalescedMoves, (const char* selector), {
+  var canvas = document.querySelector(UTF8ToString(selector));
+  if (!canvas || typeof PointerEvent === 'undefined') return;
+  var paths = Module.lashlinePointerPaths = {};
+  canvas.addEventListener('pointermove', function(e) {
+    if (e.pointerType !== 'touch' || !e.getCoalescedEvents) return;
+    var list = e.getCoalescedEvents(), path = [];
+    for (var i = 0; i < list.length; ++i) path.push([list[i].timeStamp, list[i].clientX, list[i].clientY]);
+    paths[e.pointerId] = path;
+  }, {capture: true, passive: true});
+  var forget = function(e) { delete paths[e.pointerId]; };
+  canvas.addEventListener('pointerup', forget, {capture: true, passive: true});
+  canvas.addEventListener('pointercancel', forget, {capture: true, passive: true});
+});
+
+// The moves before a touch move at (clientX, clientY), oldest first, as
+// (time stamp ms, clientX, clientY) triples in `out` (at most `max`): those
+// of the finger whose latest coalesced move is where the touch move is.
+EM_JS(int, TakeCoalescedMoves, (double clientX, double clientY, double* out, int max), {
+  var paths = Module.lashlinePointerPaths;
+  if (!paths) return 0;
+  for (var id in paths) {
+    var path = paths[id];
+    var last = path[path.length - 1];
+    if (!last || Math.abs(last[1] - clientX) > 1 || Math.abs(last[2] - clientY) > 1) continue;
+    delete paths[id];
+    var n = Math.min(path.length - 1, max), from = path.length - 1 - n;
+    for (var i = 0; i < n; ++i) {
+      HEAPF64[(out >> 3) + 3 * i] = path[from + i][0];
+      HEAPF64[(out >> 3) + 3 * i + 1] = path[from + i][1];
+      HEAPF64[(out >> 3) + 3 * i + 2] = path[from + i][2];
+    }
+    return n;
+  }
+  return 0;
 });
 
 // clang-format on
@@ -389,9 +438,18 @@ struct WebHost::Page {
           page.Gesture();
           page.touches->Began(t.identifier, at, seconds);
           break;
-        case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        case EMSCRIPTEN_EVENT_TOUCHMOVE: {
+          // The moves the browser coalesced into this one come first.
+          constexpr int kMaxCoalesced = 32;
+          double path[3 * kMaxCoalesced];
+          const int n = TakeCoalescedMoves(t.clientX, t.clientY, path, kMaxCoalesced);
+          for (int k = 0; k < n; ++k) {
+            page.touches->Moved(t.identifier, page.CanvasPixels(path[3 * k + 1], path[3 * k + 2]),
+                                path[3 * k] / 1000.0);
+          }
           page.touches->Moved(t.identifier, at, seconds);
           break;
+        }
         case EMSCRIPTEN_EVENT_TOUCHEND:
           page.Gesture();
           page.touches->Ended(t.identifier, at, seconds);
@@ -494,6 +552,7 @@ std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::strin
 
   void* data = &page;
   const char* canvas = page.canvas();
+  ListenForCoalescedMoves(canvas);
   emscripten_set_touchstart_callback(canvas, data, EM_TRUE, &Page::OnTouch);
   emscripten_set_touchmove_callback(canvas, data, EM_TRUE, &Page::OnTouch);
   emscripten_set_touchend_callback(canvas, data, EM_TRUE, &Page::OnTouch);
