@@ -61,27 +61,19 @@ std::string DesktopSettings::Check() const {
 
 // ------------------------------------------------------------ touches
 
+// Moves and the release go to the coming frame as they come: a drag in the
+// frame of the press is more of the landing's path, and a release after a
+// move or the press is put off to a frame of its own by Input.
 void DesktopTouchSource::MouseButton(bool pressed, Vec2 pixels, std::optional<double> seconds) {
   if (pressed == mouseDown_) return;  // a second press without release, say after a lost focus
   mouseDown_ = pressed;
-  const int64_t now = input_.pollCount();
-  if (pressed) {
-    landingPoll_ = now;
-    input_.Queue(0, TouchReport(kMouseFinger, TouchPhase::Began, pixels, seconds));
-  } else {
-    // After a drag that was moved on to the next frame, not merged into it.
-    const int ahead = movePoll_ > now ? static_cast<int>(movePoll_ - now) + 1 : 0;
-    input_.Queue(ahead, TouchReport(kMouseFinger, TouchPhase::Ended, pixels, seconds));
-  }
+  input_.Queue(0, TouchReport(kMouseFinger, pressed ? TouchPhase::Began : TouchPhase::Ended, pixels,
+                              seconds));
 }
 
 void DesktopTouchSource::MouseMoved(Vec2 pixels, std::optional<double> seconds) {
   if (!mouseDown_) return;
-  // A drag that starts in the frame of the press would merge into the
-  // landing; it moves from the next frame on (its time stamp keeps when).
-  const int ahead = input_.pollCount() == landingPoll_ ? 1 : 0;
-  movePoll_ = input_.pollCount() + ahead;
-  input_.Queue(ahead, TouchReport(kMouseFinger, TouchPhase::Moved, pixels, seconds));
+  input_.Queue(0, TouchReport(kMouseFinger, TouchPhase::Moved, pixels, seconds));
 }
 
 void DesktopTouchSource::FocusLost() {

@@ -156,8 +156,6 @@ class DesktopTouchSource {
  private:
   Input& input_;
   bool mouseDown_ = false;
-  int64_t landingPoll_ = -1;                   // the poll that reports the press
-  int64_t movePoll_ = -1;                      // the poll the last move was queued for
   int64_t keyFingerFreeAt_[kKeyFingers] = {};  // poll count from which each key finger is free
 };
 
@@ -199,9 +197,7 @@ class BrowserTouchSource {
   struct Finger {
     int64_t touchId;
     int32_t fingerId;
-    int64_t landingPoll;  // the poll that reports the landing
-    int64_t movePoll;     // the poll the last move was queued for
-    Vec2 position;        // where it was last seen
+    Vec2 position;  // where it was last seen
   };
   int32_t NextFreeFinger();
 

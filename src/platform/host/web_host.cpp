@@ -80,20 +80,19 @@ int32_t BrowserTouchSource::NextFreeFinger() {
 
 void BrowserTouchSource::Began(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   if (FingerOf(touchId) >= 0) Cancelled(touchId);
-  const Finger finger{touchId, NextFreeFinger(), input_.pollCount(), -1, pixels};
+  const Finger finger{touchId, NextFreeFinger(), pixels};
   fingers_.push_back(finger);
   input_.Queue(0, TouchReport(finger.fingerId, TouchPhase::Began, pixels, seconds));
 }
 
+// Moves and the lift go to the coming frame as they come: a move in the
+// frame of the landing is more of the landing's path, and a lift after a
+// move or a landing is put off to a frame of its own by Input.
 void BrowserTouchSource::Moved(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   for (Finger& f : fingers_) {
     if (f.touchId != touchId) continue;
-    // A move in the frame of the landing would merge into the landing; it
-    // moves from the next frame on (its time stamp keeps when it was seen).
-    const int ahead = input_.pollCount() == f.landingPoll ? 1 : 0;
-    f.movePoll = input_.pollCount() + ahead;
     f.position = pixels;
-    input_.Queue(ahead, TouchReport(f.fingerId, TouchPhase::Moved, pixels, seconds));
+    input_.Queue(0, TouchReport(f.fingerId, TouchPhase::Moved, pixels, seconds));
     return;
   }
 }
@@ -101,10 +100,7 @@ void BrowserTouchSource::Moved(int64_t touchId, Vec2 pixels, std::optional<doubl
 void BrowserTouchSource::Ended(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   for (auto it = fingers_.begin(); it != fingers_.end(); ++it) {
     if (it->touchId != touchId) continue;
-    const int64_t now = input_.pollCount();
-    // After a move that was put off to the next frame, not merged into it.
-    const int ahead = it->movePoll > now ? static_cast<int>(it->movePoll - now) + 1 : 0;
-    input_.Queue(ahead, TouchReport(it->fingerId, TouchPhase::Ended, pixels, seconds));
+    input_.Queue(0, TouchReport(it->fingerId, TouchPhase::Ended, pixels, seconds));
     fingers_.erase(it);
     return;
   }
