@@ -133,14 +133,16 @@ engine::Vec2 InputSwipeService::ProcessSwipeInput(const FingerTouch& finger) con
     // over a window of a straight-line path has one of its ends on a
     // sample). The earliest that covers the threshold decides.
     const double after = path_[newFrom_ - 1].time, last = path_.back().time;
-    std::vector<double> ends;
-    for (size_t i = newFrom_; i < path_.size(); ++i) ends.push_back(path_[i].time);
-    for (const engine::TouchSample& sample : path_) {
-      const double end = sample.time + kWindowSeconds;
-      if (end > after && end <= last) ends.push_back(end);
-    }
-    std::sort(ends.begin(), ends.end());
-    for (double end : ends) {
+    size_t nextEnd = newFrom_;  // windows ending at a new sample
+    size_t nextStart = 0;       // windows starting at a sample
+    while (nextStart < path_.size() && path_[nextStart].time + kWindowSeconds <= after) ++nextStart;
+    for (;;) {
+      const double atSample = nextEnd < path_.size() ? path_[nextEnd].time : INFINITY;
+      const double fromSample =
+          nextStart < path_.size() ? path_[nextStart].time + kWindowSeconds : INFINITY;
+      const double end = std::min(atSample, fromSample);
+      if (!(end <= last)) break;
+      (atSample <= fromSample ? nextEnd : nextStart) += 1;
       const engine::Vec2 m = PositionAt(end) - PositionAt(end - kWindowSeconds);
       if (passes(m)) {
         movement = m;

@@ -33,7 +33,7 @@ function slowFrames(ms) {
   });
 }
 
-test('arrow keys swipe in a page that draws 11 frames a second', async () => {
+test('arrow keys swipe in a page that draws at most 11 frames a second', async () => {
   const page = await openPage(browser, { width: 540, height: 960 });
   await page.addInitScript(slowFrames, 88);
   await page.goto(server.url + '?level=Level_3F&trace');
