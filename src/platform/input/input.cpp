@@ -233,7 +233,7 @@ void Input::QueueAt(int64_t frame, TouchReport report) {
     for (const TouchReport& r : list) {
       if (r.fingerId != report.fingerId) continue;
       news = news || r.phase == TouchPhase::Began || r.phase == TouchPhase::Moved;
-      ends = Ends(r.phase);
+      ends = ends || Ends(r.phase);
     }
     if (ends || (news && Ends(report.phase))) continue;
     list.push_back(report);
