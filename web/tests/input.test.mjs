@@ -101,3 +101,49 @@ test('after 33 fingers on the screen, the next swipe still swipes', async () => 
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
+
+// A phone's browser hands the page touch moves once a frame and keeps the
+// moves in between on the pointer events it sends first. A flick that
+// rests, then covers 2.4 mm in the last 8 ms before a slow frame reads as a
+// slow drag from the touch move alone (where was the finger since the last
+// frame?), and as the quick flick it was from its coalesced moves.
+test('a flick the browser coalesced into one touch move swipes at a slow frame rate', async () => {
+  const page = await openPage(browser, phone);
+  await page.addInitScript(slowFrames, 88);
+  await page.goto(server.url + '?level=Level_3F&trace');
+  await firstFrame(page);
+  const flick = (coalesced) => page.evaluate(async (coalesced) => {
+    const canvas = document.getElementById('canvas');
+    const touch = (y) => new Touch({ identifier: 5, target: canvas, clientX: 180, clientY: y });
+    const send = (type, y, lifted) => canvas.dispatchEvent(new TouchEvent(type, {
+      touches: lifted ? [] : [touch(y)], targetTouches: lifted ? [] : [touch(y)],
+      changedTouches: [touch(y)], bubbles: true, cancelable: true }));
+    const move = (y) => new PointerEvent('pointermove', {
+      pointerId: 7, pointerType: 'touch', clientX: 180, clientY: y, bubbles: true });
+    const busy = (ms) => { const end = performance.now() + ms; while (performance.now() < end); };
+    send('touchstart', 400);
+    await new Promise((r) => setTimeout(r, 400));  // a few frames at rest
+    // All in one task, as the browser sends them: no frame comes between.
+    const path = [move(399.5)];
+    busy(57);
+    path.push(move(399));
+    busy(8);
+    path.push(move(384));
+    if (coalesced) {
+      canvas.dispatchEvent(new PointerEvent('pointermove', {
+        pointerId: 7, pointerType: 'touch', clientX: 180, clientY: 384, bubbles: true,
+        coalescedEvents: path }));
+    }
+    send('touchmove', 384);
+    await new Promise((r) => setTimeout(r, 400));
+    send('touchend', 384, true);
+    await new Promise((r) => setTimeout(r, 400));
+  }, coalesced);
+  await flick(false);
+  assert.deepEqual(swipes(page), [], 'without its coalesced moves the flick reads as a slow drag');
+  await flick(true);
+  await until('the swipe up', () => swipes(page).length > 0, { timeout: 20000 });
+  assert.deepEqual(swipes(page), ['up']);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
