@@ -25,7 +25,9 @@
 //                       down or right on a finger of its own (1 and up), so
 //                       keys and fingers go the same path
 //   Escape              closes the window; Run returns 0
-// Positions are framebuffer pixels, y up; the screen's density is the
+// Mouse events are stamped with GLFW's clock as they arrive (the host
+// handles events while it waits out each frame), so a drag's samples carry
+// the moments they were made. Positions are framebuffer pixels, y up; the screen's density is the
 // monitor's (96 dpi when the monitor does not say). It opens the speakers
 // for the scene's Audio (silent, with one log line, when there are none)
 // and holds the sound while the window is minimised. The headless host
@@ -36,7 +38,9 @@
 // changes; the browser's animation-frame callback runs the frames. Its
 // touches come from the browser's touch events (every finger, through
 // BrowserTouchSource), its mouse and keys through DesktopTouchSource as on
-// the desktop. Positions are canvas device pixels, y up; the density is
+// the desktop; each event carries the browser's time stamp, a coalesced
+// touch move also the moves it stands for, and a finger an event no longer
+// lists is ended. Positions are canvas device pixels, y up; the density is
 // 160 x devicePixelRatio dpi (a CSS pixel on a phone is close to 1/160 inch).
 // While the page is hidden the game does not advance; when it shows again
 // the next frame is one frame long, so game time does not jump. Its sound
