@@ -292,7 +292,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::optional<engine::TouchScript> touches;
   if (options.touchesFile) {
     try {
-      touches = engine::TouchScript::Load(*options.touchesFile);
+      touches = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
     } catch (const engine::ReadError& e) {
       err << "lashline: --touches: " << e.what() << "\n";
       return kBadStart;
@@ -308,6 +308,15 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kBadStart;
     }
     frameTime = *touches->frameTime();
+    // Its quick swipes are laid out over the frames they will play in.
+    if (frameTime != options.frameTime) {
+      try {
+        touches = engine::TouchScript::Load(*options.touchesFile, frameTime);
+      } catch (const engine::ReadError& e) {
+        err << "lashline: --touches: " << e.what() << "\n";
+        return kBadStart;
+      }
+    }
   }
   int frames = options.frames;
   if (touches && !options.framesGiven) {

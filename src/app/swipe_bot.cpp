@@ -7,7 +7,8 @@
 // One swipe at a time: the swipe service recognises one swipe per touch and
 // resets only when a finger lifts, so a second scripted finger landing
 // before the first has lifted would swipe nothing. A scripted swipe takes
-// ScriptedSwipe::kFrames polls from landing to lifting.
+// Input::SwipeFrames() polls from landing to lifting: the swipe is a flick
+// of fixed real length (ScriptedSwipe), so fewer frames when they are long.
 #include "app/swipe_bot.h"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ void SwipeBot::CollectVolumes(engine::Transform& node) {
 
 void SwipeBot::Swipe(engine::SwipeDirection direction) {
   input_.QueueSwipe(0, direction);
-  freeAtPoll_ = input_.pollCount() + engine::ScriptedSwipe::kFrames;
+  freeAtPoll_ = input_.pollCount() + input_.SwipeFrames();
   ++swipes_;
 }
 

@@ -16,6 +16,7 @@ class IInputService {
   /// Hangs the four handlers below on the shared touch tracker (again at
   /// every call).
   virtual void Init() = 0;
+  /// Also tries the path of a landing frame that saw the finger move.
   virtual void OnDown(FingerTouch& finger) = 0;
   /// Also tries this frame's movement for a swipe.
   virtual void OnHeld(FingerTouch& finger) = 0;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/e_global.h"
 #include "input/touch/touch_input_handler.h"
@@ -49,10 +50,10 @@ void InputSwipeService::Init() {
 }
 
 void InputSwipeService::OnDown(FingerTouch& finger) {
-  followed_ = finger.ID;
-  samples_.clear();
-  samples_.push_back({RealTime(), finger.ScreenPosition});
+  Land(finger);
   if (dispatcher) dispatcher->Dispatch(EGlobal::TouchDown, FingerTouch(finger));
+  // A long frame may have seen the whole flick before the finger is reported.
+  if (path_.size() > 1) ProcessSwipe(finger);
 }
 
 void InputSwipeService::OnHeld(FingerTouch& finger) {
@@ -61,43 +62,41 @@ void InputSwipeService::OnHeld(FingerTouch& finger) {
   ProcessSwipe(finger);
 }
 
-double InputSwipeService::RealTime() const {
-  return scene ? scene->time().unscaledTime() : 0.0;
+void InputSwipeService::Land(const FingerTouch& finger) {
+  followed_ = finger.ID;
+  path_.assign(finger.Samples.begin(), finger.Samples.end());
+  newFrom_ = path_.empty() ? 0 : 1;  // the landing itself ends no window
 }
 
 void InputSwipeService::Follow(const FingerTouch& finger) {
-  if (finger.ID != followed_ || samples_.empty()) {
-    // A finger the service did not see land: it starts from this frame's movement.
-    followed_ = finger.ID;
-    samples_.clear();
-    samples_.push_back({RealTime() - kWindowSeconds, finger.PreviousScreenPosition});
+  if (finger.ID != followed_ || path_.empty()) {
+    // A finger the service did not see land: it starts with this frame.
+    Land(finger);
+    return;
   }
-  const double now = RealTime();
-  samples_.push_back({now, finger.ScreenPosition});
-  // Keep one sample at or before the window's start (with a little slack for
-  // the rounding of frame times), and everything after it.
-  const double start = now - kWindowSeconds + 1e-6;
+  // Drop what no window ending this frame can reach back to: keep one
+  // sample at or before (last seen - window), and everything after it.
+  const double reach = path_.back().time - kWindowSeconds;
   size_t keepFrom = 0;
-  while (keepFrom + 1 < samples_.size() && samples_[keepFrom + 1].realTime <= start) ++keepFrom;
-  samples_.erase(samples_.begin(), samples_.begin() + static_cast<long>(keepFrom));
+  while (keepFrom + 1 < path_.size() && path_[keepFrom + 1].time <= reach) ++keepFrom;
+  path_.erase(path_.begin(), path_.begin() + static_cast<std::ptrdiff_t>(keepFrom));
+  newFrom_ = path_.size();
+  for (const engine::TouchSample& sample : finger.Samples) {
+    if (sample.time >= path_.back().time) path_.push_back(sample);
+  }
 }
 
-engine::Vec2 InputSwipeService::WindowMovement(const FingerTouch& finger) const {
-  if (finger.ID != followed_ || samples_.size() < 2 ||
-      samples_.back().position != finger.ScreenPosition)
-    return finger.ScreenPosition - finger.PreviousScreenPosition;
-  // Where the finger was exactly one window ago: between the sample at or
-  // before that moment and the next one, in proportion to time (the finger
-  // moved in a straight line between two frames, as far as anyone knows).
-  const double start = samples_.back().realTime - kWindowSeconds;
-  const Sample& before = samples_[0];
-  const Sample& after = samples_[1];
-  engine::Vec2 from = before.position;
-  if (before.realTime < start && after.realTime > before.realTime) {
-    const double t = std::min(1.0, (start - before.realTime) / (after.realTime - before.realTime));
-    from = before.position + (after.position - before.position) * static_cast<float>(t);
+engine::Vec2 InputSwipeService::PositionAt(double t) const {
+  if (t <= path_.front().time) return path_.front().position;
+  for (size_t i = 1; i < path_.size(); ++i) {
+    const engine::TouchSample& a = path_[i - 1];
+    const engine::TouchSample& b = path_[i];
+    if (t > b.time) continue;
+    if (!(b.time > a.time)) return b.position;
+    const double f = (t - a.time) / (b.time - a.time);
+    return a.position + (b.position - a.position) * static_cast<float>(f);
   }
-  return finger.ScreenPosition - from;
+  return path_.back().position;
 }
 
 void InputSwipeService::OnTap(FingerTouch& finger) {
@@ -117,11 +116,43 @@ float InputSwipeService::SwipeThreshold(float dpi) {
 engine::Vec2 InputSwipeService::ProcessSwipeInput(const FingerTouch& finger) const {
   const engine::Input* platform = scene ? scene->FindModule<engine::Input>() : nullptr;
   const float threshold = SwipeThreshold(platform ? platform->screen().dpi : 0.0f);
-  const engine::Vec2 movement = WindowMovement(finger);
-  const float distance = glm::length(movement);
-  if (!(distance >= threshold) || distance == 0) return engine::Vec2(0);  // NaN stays still
+  auto passes = [&](engine::Vec2 movement) {
+    const float distance = glm::length(movement);
+    return distance >= threshold && distance > 0;  // NaN stays still
+  };
 
-  const engine::Vec2 direction = movement / distance;
+  std::optional<engine::Vec2> movement;
+  const bool followed = finger.ID == followed_ && !finger.Samples.empty() && newFrom_ > 0 &&
+                        newFrom_ < path_.size() && path_.back().position == finger.ScreenPosition;
+  if (!followed) {
+    const engine::Vec2 frame = finger.ScreenPosition - finger.PreviousScreenPosition;
+    if (passes(frame)) movement = frame;
+  } else {
+    // The windows that end within what this frame brought: those ending at
+    // a new sample and those starting at any sample (the largest movement
+    // over a window of a straight-line path has one of its ends on a
+    // sample). The earliest that covers the threshold decides.
+    const double after = path_[newFrom_ - 1].time, last = path_.back().time;
+    size_t nextEnd = newFrom_;  // windows ending at a new sample
+    size_t nextStart = 0;       // windows starting at a sample
+    while (nextStart < path_.size() && path_[nextStart].time + kWindowSeconds <= after) ++nextStart;
+    for (;;) {
+      const double atSample = nextEnd < path_.size() ? path_[nextEnd].time : INFINITY;
+      const double fromSample =
+          nextStart < path_.size() ? path_[nextStart].time + kWindowSeconds : INFINITY;
+      const double end = std::min(atSample, fromSample);
+      if (!(end <= last)) break;
+      (atSample <= fromSample ? nextEnd : nextStart) += 1;
+      const engine::Vec2 m = PositionAt(end) - PositionAt(end - kWindowSeconds);
+      if (passes(m)) {
+        movement = m;
+        break;
+      }
+    }
+  }
+  if (!movement) return engine::Vec2(0);
+
+  const engine::Vec2 direction = *movement / glm::length(*movement);
   float angle = std::atan2(direction.y, direction.x) * kDegreesPerRadian;
   if (angle < 0) angle += 360;
   if (angle >= 60 && angle < 120) return engine::Vec2(0, 1);

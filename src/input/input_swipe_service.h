@@ -8,12 +8,19 @@
 // landing does not end the latch, only a release (or a cancelled touch,
 // which the tracker finishes as a release) does.
 //
-// "One frame's movement" is the movement over the last kWindowSeconds of
-// real time (the frames that cover it): at 60 Hz that is exactly the last
-// frame; at 120 or 144 Hz it spans two or three frames, so a swipe needs the
-// same finger speed whatever the display's refresh rate. A touch younger
-// than the window measures from where it landed. Real time, not game time:
-// a slowed game does not make swiping harder.
+// "One frame's movement" is the finger's movement over kWindowSeconds of
+// real time (a 60 Hz frame), measured on the path the platform saw: every
+// touch brings the samples of its path with the moment each was seen
+// (FingerTouch::Samples), and the path is taken as straight between them.
+// A swipe is the first 1/60 s of that path that covers the threshold,
+// whichever frame it falls in and however long the frames are, so the same
+// finger speed swipes at 10 or at 144 frames a second, and a flick that
+// lands, moves and lifts inside one long frame swipes in the frame it is
+// seen. A touch younger than the window measures from where it landed.
+// Real time, not game time: a slowed game does not make swiping harder. A
+// landing frame that already saw the finger move is measured as well. A
+// record without samples (made by hand) is measured by its own movement,
+// ScreenPosition - PreviousScreenPosition.
 //
 // The screen density comes from the scene's engine::Input. A screen that
 // reports no density is taken as kAssumedDpi, and a frame without movement
@@ -48,9 +55,10 @@ class InputSwipeService : public BaseService, public IInputService {
   void OnUp(FingerTouch& finger) final;
   void ProcessSwipe(FingerTouch& finger) final;
 
-  /// The unit direction of the finger's movement over the window (for a
-  /// finger the service has not followed: its movement this frame), (0, 0)
-  /// below the threshold.
+  /// The unit direction of the first window of the finger's path this
+  /// frame that covers the threshold (for a finger the service has not
+  /// followed, or one without samples: its movement this frame), (0, 0)
+  /// when none does.
   engine::Vec2 ProcessSwipeInput(const FingerTouch& finger) const;
   /// The threshold for a screen of `dpi` dots per inch, pixels per frame.
   static float SwipeThreshold(float dpi);
@@ -60,18 +68,15 @@ class InputSwipeService : public BaseService, public IInputService {
 
  private:
   using Subscription = QuillfenTools::TouchInput::MulticastEvent<FingerTouch&>::Subscription;
-  struct Sample {
-    double realTime;
-    engine::Vec2 position;
-  };
-  /// Real seconds since start, as the scene's clock has them.
-  double RealTime() const;
-  /// Adds where `finger` is now and drops what lies before the window.
+  /// Starts following `finger` from the samples of its landing frame.
+  void Land(const FingerTouch& finger);
+  /// Adds the samples of this frame and drops what the window no longer needs.
   void Follow(const FingerTouch& finger);
-  /// The finger's movement over the window (or this frame, see ProcessSwipeInput).
-  engine::Vec2 WindowMovement(const FingerTouch& finger) const;
+  /// Where the followed finger was at real time `t` (straight between samples).
+  engine::Vec2 PositionAt(double t) const;
 
   std::vector<Subscription> trackerHandlers_;
-  int32_t followed_ = 0;         // the finger whose positions `samples_` holds
-  std::vector<Sample> samples_;  // oldest first; the first at or before the window's start
+  int32_t followed_ = 0;                   // the finger whose path `path_` holds
+  std::vector<engine::TouchSample> path_;  // oldest first
+  size_t newFrom_ = 0;                     // the first sample of `path_` this frame brought
 };

@@ -21,6 +21,8 @@
 
 void PlayerControllerView::OnRegister() {
   characterView = engine::Ref<CharacterView>(GetComponent<CharacterView>());
+  if (engine::Transform* puff = transform().Find(kNotNowName))
+    notNowParticles = puff->gameObject().GetComponent<engine::ParticleSystem>();
   if (dispatcher) {
     dispatcher->AddListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
     dispatcher->AddListener(EInput::PlayerInputEnable, this, &PlayerControllerView::InputEnable);
@@ -129,21 +131,25 @@ void PlayerControllerView::InputEnableSwipeRight() {
 }
 
 void PlayerControllerView::WhipUp() {
+  NotNowIfBusy();
   if (characterView) characterView->Whip(ERopeWrapDirection::Up);
   StepPassed();
 }
 
 void PlayerControllerView::WhipLeft() {
+  NotNowIfBusy();
   if (characterView) characterView->Whip(ERopeWrapDirection::Left);
   StepPassed();
 }
 
 void PlayerControllerView::WhipRight() {
+  NotNowIfBusy();
   if (characterView) characterView->Whip(ERopeWrapDirection::Right);
   StepPassed();
 }
 
 void PlayerControllerView::Slide() {
+  NotNowIfBusy();
   if (characterView) characterView->Slide();
   StepPassed();
 }
@@ -166,6 +172,15 @@ void PlayerControllerView::OnSlideCamera() {
 
 void PlayerControllerView::StepPassed() {
   if (dispatcher) dispatcher->Dispatch(EGlobal::TutorialStepPass);
+}
+
+void PlayerControllerView::NotNowIfBusy() {
+  const CharacterView* character = characterView.Get();
+  if (!character) return;
+  const ECharacterState state = character->CharacterState();
+  if (state != ECharacterState::Whip && state != ECharacterState::Jump) return;
+  ++notNowCount_;
+  if (engine::ParticleSystem* puff = notNowParticles.Get()) puff->Play();
 }
 
 void PlayerControllerView::MediumHaptic() {

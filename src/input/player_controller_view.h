@@ -15,12 +15,20 @@
 // actions on and off at any time (also before the start); repeating them is
 // harmless, since the dispatcher keeps each listener once.
 //
+// A swipe the character cannot act on because it is busy with the rope (a
+// throw under way, or the rope still out after a miss) still goes to the
+// character, which ignores it, but it shows "not now": the particle system
+// named kNotNowName on the character's object plays (a small puff over its
+// head, which the sound service answers with its "not now" sound). Which
+// swipes act is not changed by it.
+//
 // The character calls back: OnWhip, OnSlide and OnLand play a medium haptic,
 // OnSlideCamera dispatches EGlobal::PlayerSlide (the slide volume answers it
 // with the slide camera). All listeners go in OnRemove.
 #pragma once
 
 #include "core/player_mark_view.h"
+#include "platform/particles/particles.h"
 #include "platform/scene/scene.h"
 
 class CharacterView;
@@ -38,6 +46,11 @@ class PlayerControllerView : public PlayerMarkView {
 
   /// The character on the same object, looked up at registration.
   engine::Ref<CharacterView> characterView;
+  /// The "not now" puff: a child of the character's object with this name.
+  static constexpr const char* kNotNowName = "NotNow";
+  engine::Ref<engine::ParticleSystem> notNowParticles;
+  /// Swipes shown as "not now" so far.
+  int notNowCount() const { return notNowCount_; }
 
   /// Ready when the object has no character: swipes then act on nothing anyway.
   Readiness CharacterReadiness() const;
@@ -68,4 +81,8 @@ class PlayerControllerView : public PlayerMarkView {
  private:
   void StepPassed();
   void MediumHaptic();
+  /// Shows "not now" when the character is too busy to act on a swipe.
+  void NotNowIfBusy();
+
+  int notNowCount_ = 0;
 };

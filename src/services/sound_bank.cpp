@@ -167,6 +167,15 @@ Samples Hint() {
   return out;
 }
 
+/// A small "not now": two quick low notes falling, soft and short.
+Samples NotNow() {
+  Samples out;
+  Mix(out, Pluck(Note(-9), 0.09, Wave::Triangle, 1800), 0.5f, 0.0);
+  Mix(out, Pluck(Note(-14), 0.12, Wave::Triangle, 1500), 0.5f, 0.07);
+  Normalize(out, 0.4f);
+  return out;
+}
+
 /// Four bars at 120 beats a minute (8 s): C, A minor, F, G, a bass note on
 /// each beat and a plucked arpeggio in eighths. Every note dies within its
 /// own bar, so the loop's end meets its start without a click.
@@ -207,6 +216,7 @@ std::vector<engine::Sound> MakeGameSounds() {
   sounds.push_back(Make("lose", Lose()));
   sounds.push_back(Make("button", Button()));
   sounds.push_back(Make("hint", Hint()));
+  sounds.push_back(Make("notnow", NotNow()));
   sounds.push_back(Make("music", Music()));
   return sounds;
 }

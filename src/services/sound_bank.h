@@ -15,6 +15,7 @@
 //   lose      a falling phrase, the lose sting
 //   button    a short blip for a pop-up button or the sound switch
 //   hint      a soft two-note chime as a swipe hint appears
+//   notnow    two soft low notes: a swipe the character is too busy for
 //   music     8 s of light music that loops seamlessly
 #pragma once
 

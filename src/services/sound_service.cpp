@@ -173,6 +173,11 @@ void SoundService::OnAnimationEvent(engine::Animator& animator, const std::strin
 }
 
 void SoundService::OnParticlesPlayed(engine::ParticleSystem& system) {
+  // The player controller's "not now" puff over the character's head.
+  if (system.gameObject().name() == "NotNow") {
+    audio_.Play("notnow");
+    return;
+  }
   if (system.gameObject().name() != "Hit_FX") return;
   // A throw that hits swings; a miss's flash in the air is no catch.
   CharacterView* character = Character();

@@ -17,6 +17,8 @@
 //   the win: chest and confetti             chest, confetti yes
 //   the win / lose pop-up appears           win / lose     no; the music ducks
 //   a pop-up's button                       button         no
+//   a swipe the character is too busy for   notnow         no
+//     (the controller's "not now" puff)
 //   a swipe hint appears (a stage load,     hint           no
 //     a hint's show event)
 //   from start-up on                        music (loop)   no

@@ -48,7 +48,7 @@ TEST(PlayerController, NothingActsBeforeTheFirstSwipeUp) {
 TEST(PlayerController, TheFirstSwipeUpStartsTheRunOnceAndIsNotAlsoAWhip) {
   ControllerGame g;
   g.game.scene.Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
-  g.game.Tick(engine::ScriptedSwipe::kFrames + 1);
+  g.game.Tick(engine::ScriptedSwipe::Frames(engine::ScriptedSwipe::kNominalFrameSeconds) + 1);
   EXPECT_EQ(g.Count("SwipeUp"), 1);
   EXPECT_EQ(g.Count("Start"), 1);
   EXPECT_EQ(g.starts, std::vector<int32_t>{1});  // one-based: no level won yet
@@ -180,6 +180,37 @@ TEST(PlayerController, SwipedActionsReachTheCharacterAndRefusedOnesStillPassTheS
   g.Dispatch(EGlobal::SwipeDown);
   EXPECT_EQ(g.state(), ECharacterState::Run);
   EXPECT_EQ(g.Count("TutorialStepPass"), 3);
+}
+
+// A swipe the character is too busy for (a miss's rope still out, a throw
+// under way) shows "not now"; one it acts on does not; what acts is as before.
+TEST(PlayerController, ASwipeTheCharacterIsTooBusyForShowsNotNow) {
+  ControllerGame g;
+  PlayerControllerView& controller = *g.controller();
+  ASSERT_TRUE(controller.notNowParticles) << "the character's template has its puff";
+  g.Dispatch(EGlobal::SwipeUp);  // the start; its opening whip misses
+  ASSERT_EQ(g.state(), ECharacterState::Whip);
+  EXPECT_EQ(controller.notNowCount(), 0);  // the start is no refused swipe
+  EXPECT_FALSE(controller.notNowParticles->isPlaying());
+
+  g.Dispatch(EGlobal::SwipeLeft);
+  EXPECT_EQ(g.state(), ECharacterState::Whip);  // still refused ...
+  EXPECT_EQ(controller.notNowCount(), 1);       // ... and shown
+  EXPECT_TRUE(controller.notNowParticles->isPlaying());
+  EXPECT_EQ(g.Count("TutorialStepPass"), 1);
+
+  ASSERT_TRUE(g.RunUntil([&] { return g.state() == ECharacterState::Run; }));
+  g.Dispatch(EGlobal::SwipeDown);  // acted on: a slide, no cue
+  EXPECT_EQ(g.state(), ECharacterState::Slide);
+  EXPECT_EQ(controller.notNowCount(), 1);
+
+  // Gated off by the tutorial's keys, a swipe is no refusal of the character's.
+  ASSERT_TRUE(g.RunUntil([&] { return g.state() == ECharacterState::Run; }));
+  g.Dispatch(EGlobal::SwipeRight);  // a miss: busy again
+  ASSERT_EQ(g.state(), ECharacterState::Whip);
+  g.Dispatch(EInput::PlayerInputDisable);
+  g.Dispatch(EGlobal::SwipeUp);
+  EXPECT_EQ(controller.notNowCount(), 1);
 }
 
 TEST(PlayerController, TheCharactersCallbacksPlayHapticsAndAskForTheSlideCamera) {

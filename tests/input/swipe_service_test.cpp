@@ -153,6 +153,101 @@ TEST(SwipeThreshold, ASlowedGameClockDoesNotChangeIt) {
   EXPECT_EQ(SwipeRig::Swipes(rig.Frame({Moved(0, {100, 100 + 180 + 19})})), Journal{"SwipeUp"});
 }
 
+// A finger path the platform sees every 1/240 s, with the moment of each
+// sight: it lands at (500, 100) at 50 ms, rests, moves straight up at
+// `mmPerSecond` for `moveSeconds` from 250 ms, rests, and lifts at 600 ms.
+struct Flick {
+  float mmPerSecond;
+  double moveSeconds;
+  static constexpr double kLand = 0.05, kMove = 0.25, kLift = 0.6, kSight = 1.0 / 240;
+  static constexpr float kPixelsPerMm = 10;  // a screen of 254 dpi: the threshold is 15 px
+
+  Vec2 At(double t) const {
+    const double moving = std::clamp(t - kMove, 0.0, moveSeconds);
+    return {500, 100 + static_cast<float>(moving) * mmPerSecond * kPixelsPerMm};
+  }
+  /// Plays the flick in frames of `frameSeconds`; returns "<swipe>@<frame end, ms>".
+  Journal Play(double frameSeconds) const {
+    SwipeRig rig(254);
+    rig.input.SetSourceClock([&rig] { return rig.scene.time().unscaledTime(); });
+    Journal swipes;
+    double seen = kLand;  // the next sight
+    bool lifted = false;
+    while (!lifted || rig.input.touchCount() > 0) {
+      const double end = rig.scene.time().unscaledTime() + static_cast<float>(frameSeconds);
+      std::vector<TouchReport> reports;
+      for (; !lifted && seen <= end; seen += kSight) {
+        const TouchPhase phase = seen == kLand   ? TouchPhase::Began
+                                 : seen >= kLift ? TouchPhase::Ended
+                                                 : TouchPhase::Moved;
+        reports.push_back({0, phase, At(seen), seen});
+        lifted = phase == TouchPhase::Ended;
+      }
+      for (const auto& e : SwipeRig::Swipes(rig.Frame(reports, static_cast<float>(frameSeconds))))
+        swipes.push_back(e + "@" + std::to_string(std::lround(end * 1000)));
+    }
+    return swipes;
+  }
+};
+
+// The same finger movement at 10, 30, 60, 120 and 144 frames a second: a
+// swipe exactly when some 1/60 s of it covers 1.5 mm (90 mm/s held for
+// 1/60 s), in the frame that sees that moment.
+TEST(SwipeAtAnyFrameRate, TheSameFingerMovementSwipesAtEveryFrameRate) {
+  const struct {
+    Flick flick;
+    bool swipes;
+  } cases[] = {
+      {{60, 0.3}, false},     // a slow drag of 18 mm
+      {{85, 0.2}, false},     // just too slow: 1.42 mm per 1/60 s
+      {{95, 0.2}, true},      // just fast enough: 1.58 mm per 1/60 s
+      {{300, 0.05}, true},    // the bot's flick: 15 mm in 50 ms
+      {{400, 0.01}, true},    // 4 mm in 10 ms, over in a fraction of a slow frame
+      {{300, 0.004}, false},  // 1.2 mm in all: a twitch, however quick
+  };
+  for (const auto& c : cases) {
+    // The moment the first 1/60 s covers 1.5 mm: 1.5 mm at the flick's speed.
+    const double hit = Flick::kMove + 1.5 / c.flick.mmPerSecond;
+    for (int hz : {10, 30, 60, 120, 144}) {
+      SCOPED_TRACE(testing::Message() << c.flick.mmPerSecond << " mm/s for " << c.flick.moveSeconds
+                                      << " s at " << hz << " Hz");
+      const double frame = 1.0 / hz;
+      const Journal swipes = c.flick.Play(frame);
+      if (!c.swipes) {
+        EXPECT_EQ(swipes, Journal{});
+        continue;
+      }
+      ASSERT_EQ(swipes.size(), 1u);
+      EXPECT_EQ(swipes[0].substr(0, swipes[0].find('@')), "SwipeUp");
+      // In the frame that saw it: the first frame ending at or after it
+      // (the sight that shows it may be up to 1/240 s later).
+      const double end = std::stod(swipes[0].substr(swipes[0].find('@') + 1)) / 1000;
+      EXPECT_GE(end, hit - 0.001);
+      EXPECT_LT(end, hit + frame + Flick::kSight + 0.001);
+    }
+  }
+}
+
+// A flick that lands, moves and lifts inside one 100 ms frame is seen whole
+// by that frame: its landing already swipes; the lift follows a frame later.
+TEST(SwipeAtAnyFrameRate, AWholeSwipeInsideOneLongFrameIsRecognised) {
+  SwipeRig rig(254);
+  std::vector<TouchReport> frame;
+  TouchReport land = Began(0, {500, 500});
+  land.within = 0.2f;
+  frame.push_back(land);
+  for (int k = 1; k <= 8; ++k) {  // 8 mm to the left in 40 ms
+    TouchReport move = Moved(0, {500 - 10.0f * k, 500});
+    move.within = 0.2f + 0.05f * static_cast<float>(k);
+    frame.push_back(move);
+  }
+  TouchReport lift = Ended(0);
+  lift.within = 0.7f;
+  frame.push_back(lift);
+  EXPECT_EQ(rig.Frame(frame, 0.1f), (Journal{"TouchDown@1", "SwipeLeft@1"}));
+  EXPECT_EQ(rig.Frame({}, 0.1f), (Journal{"TouchTap@2", "TouchUp@2"}));
+}
+
 TEST(SwipeDirection, SectorsAreFixedAndNotSymmetric) {
   const struct {
     Vec2 move;

@@ -129,6 +129,7 @@ void PlayScript(SoundGame& g, ELevels level,
 TEST(SoundService, EveryMomentOfABotRunIsHeardAtItsFrame) {
   SoundGame g;
   PlayWithBot(g, 2);  // the first two levels: tutorials, swings, a slide, two wins
+  EXPECT_EQ(g.Heard("notnow"), Frames{}) << "every swipe of the bot is acted on";
   struct Row {
     const char* sound;
     Frames expected;
@@ -197,6 +198,16 @@ TEST(SoundService, ScriptedFailuresSoundTheirDeathAndTheLoseSting) {
     EXPECT_EQ(g.Heard("lose").size(), 1u) << c.name;
     EXPECT_TRUE(g.Heard("win").empty()) << c.name;
   }
+}
+
+// A swipe during the opening whip's miss is too early: heard as "not now",
+// at its frame (the bot's swipes, each acted on, never are: see above).
+TEST(SoundService, ASwipeTheCharacterIsTooBusyForIsHeardAsNotNow) {
+  SoundGame g;
+  PlayScript(g, ELevels::Level_3F,
+             {{0, engine::SwipeDirection::Up}, {6, engine::SwipeDirection::Left}}, 60);
+  ASSERT_EQ(g.At({"EGlobal.SwipeLeft"}).size(), 1u);
+  EXPECT_EQ(g.Heard("notnow"), g.At({"EGlobal.SwipeLeft"}));
 }
 
 TEST(SoundService, TheMusicDucksUnderAStingAndComesBack) {

@@ -11,7 +11,8 @@
 void RegisterCourseTypes(engine::TypeRegistry& registry) {
   registry.Component<WhipStartTriggerView>("WhipStartTriggerView")
       .Field("ropePointToMove", &WhipStartTriggerView::ropePointToMove)
-      .Field("ropeWrapDirection", &WhipStartTriggerView::ropeWrapDirection);
+      .Field("ropeWrapDirection", &WhipStartTriggerView::ropeWrapDirection)
+      .Field("cue", &WhipStartTriggerView::cue);
   registry.Component<JumpStartTriggerView>("JumpStartTriggerView");
   registry.Component<JumpForwardTriggerView>("JumpForwardTriggerView")
       .Field("rotationPoint", &JumpForwardTriggerView::rotationPoint)

@@ -1,5 +1,6 @@
 #include "character/course/whip_start_trigger_view.h"
 
+#include <cmath>
 #include <string>
 
 #include "character/character_view.h"
@@ -19,6 +20,46 @@ void WhipStartTriggerView::OnRegister() {
       ropeWrapDirection != ERopeWrapDirection::Right) {
     scene().log().Error(where + " asks for a direction no swipe whips in (Up, Left or Right)");
   }
+  cueParts_.clear();
+  if (engine::Transform* part = cue.Get()) {
+    cueScale_ = part->localScale();
+    auto collect = [this](auto& self, engine::Transform& node) -> void {
+      if (auto* renderer = node.gameObject().GetComponent<engine::MeshRenderer>())
+        cueParts_.push_back({renderer, renderer->emission});
+      for (engine::Transform* child : node.children()) self(self, *child);
+    };
+    collect(collect, *part);
+  }
+}
+
+void WhipStartTriggerView::OnRemove() {
+  ShowCue(false);
+}
+
+void WhipStartTriggerView::Update() {
+  const CharacterView* character = visitor_.Get();
+  const bool canThrow = character && ropePointToMove &&
+                        character->ropePointToMove.Get() == ropePointToMove.Get() &&
+                        (character->CharacterState() == ECharacterState::Run ||
+                         character->CharacterState() == ECharacterState::Whip);
+  ShowCue(canThrow);
+}
+
+void WhipStartTriggerView::ShowCue(bool lit) {
+  if (!lit && !cueLit_) return;
+  cueLit_ = lit;
+  // 0 at rest, 1 at the peak of a pulse.
+  const double phase = scene().time().unscaledTime() * kCuePulsesPerSecond;
+  const float pulse =
+      lit ? 0.5f - 0.5f * static_cast<float>(std::cos(6.283185307179586 * phase)) : 0.0f;
+  if (engine::Transform* part = cue.Get()) part->SetLocalScale(cueScale_ * (1 + kCueSwell * pulse));
+  const float flare = kCueGlow * pulse;
+  for (const CuePart& p : cueParts_) {
+    if (engine::MeshRenderer* renderer = p.renderer.Get()) {
+      renderer->emission = {p.emission.r + flare, p.emission.g + flare, p.emission.b + flare,
+                            p.emission.a};
+    }
+  }
 }
 
 void WhipStartTriggerView::OnTriggerEnter(engine::Collider& other) {
@@ -26,6 +67,7 @@ void WhipStartTriggerView::OnTriggerEnter(engine::Collider& other) {
   if (!character) return;
   character->SetRopeEndWayGameObject(ropePointToMove.Get());
   character->SetRopeWrapDirection(ropeWrapDirection);
+  visitor_ = character;
 }
 
 void WhipStartTriggerView::OnTriggerExit(engine::Collider& other) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/input/input.h"
 #include "platform/math/math.h"
 
 namespace QuillfenTools::TouchInput {
@@ -17,8 +18,9 @@ class FingerTouch {
   int32_t ID = 0;
   /// Position this frame, pixels (x right, y up).
   engine::Vec2 ScreenPosition{0};
-  /// Position at the previous processed frame of this finger; equal to
-  /// ScreenPosition in the landing frame.
+  /// Position at the previous processed frame of this finger; in the
+  /// landing frame, where it landed (ScreenPosition too, unless the platform
+  /// saw it move already in that frame).
   engine::Vec2 PreviousScreenPosition{0};
   /// Where the finger landed.
   engine::Vec2 StartPosition{0};
@@ -30,6 +32,11 @@ class FingerTouch {
   /// The tracker's TouchManager::ScalingFactor() as of this frame (1 for a
   /// record made by hand).
   float ScalingFactor = 1;
+  /// The finger's path since the previous processed frame, each sample with
+  /// the real moment it was seen, oldest first, the last at ScreenPosition
+  /// (in the landing frame: from where it landed). Empty for a record made
+  /// by hand.
+  engine::TouchSamples Samples;
 
   /// Movement this frame, pixels.
   engine::Vec2 ScreenDelta() const { return ScreenPosition - PreviousScreenPosition; }

@@ -121,8 +121,11 @@ void TouchManager::UpdateTouch() {
         if (slot < 0) continue;
         auto record = std::make_unique<FingerTouch>();
         record->ID = touch.fingerId;
-        record->ScreenPosition = record->StartPosition = record->PreviousScreenPosition =
-            touch.position;
+        // A frame may have seen the finger land and move on already.
+        record->ScreenPosition = touch.position;
+        record->StartPosition = record->PreviousScreenPosition =
+            touch.samples.empty() ? touch.position : touch.samples.front().position;
+        record->Samples = touch.samples;
         record->HoldDuration = 0;
         record->IsOverUI = platform->IsPointerOverUI(touch.fingerId);
         record->ScalingFactor = ScalingFactor();
@@ -138,6 +141,7 @@ void TouchManager::UpdateTouch() {
         FingerTouch& record = *currentFinger[slot];
         record.ScreenPosition = touch.position;
         record.PreviousScreenPosition = previousPos[slot];
+        record.Samples = touch.samples;
         record.HoldDuration += FrameTime();
         record.IsOverUI = platform->IsPointerOverUI(touch.fingerId);
         record.ScalingFactor = ScalingFactor();

@@ -11,8 +11,9 @@
 //
 // Pacing: the scene asks for a vertical sync count and a target frame rate
 // (the game sets the display's rate with sync off); the host sets the swap
-// interval when the count changes and, without sync, sleeps out the rest of
-// each frame's share of a second.
+// interval when the count changes and, without sync, waits out the rest of
+// each frame's share of a second handling window events as they arrive, so
+// the mouse's samples carry the moments they were made (GLFW's clock).
 //
 // Assumes one window per process and the main thread; GLFW is initialised
 // by the first host and terminated by the last.
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/audio/audio.h"
 #include "platform/host/host.h"
@@ -61,27 +61,19 @@ std::string DesktopSettings::Check() const {
 
 // ------------------------------------------------------------ touches
 
-void DesktopTouchSource::MouseButton(bool pressed, Vec2 pixels) {
+// Moves and the release go to the coming frame as they come: a drag in the
+// frame of the press is more of the landing's path, and a release after a
+// move or the press is put off to a frame of its own by Input.
+void DesktopTouchSource::MouseButton(bool pressed, Vec2 pixels, std::optional<double> seconds) {
   if (pressed == mouseDown_) return;  // a second press without release, say after a lost focus
   mouseDown_ = pressed;
-  const int64_t now = input_.pollCount();
-  if (pressed) {
-    landingPoll_ = now;
-    input_.Queue(0, {kMouseFinger, TouchPhase::Began, pixels});
-  } else {
-    // After a drag that was moved on to the next frame, not merged into it.
-    const int ahead = movePoll_ > now ? static_cast<int>(movePoll_ - now) + 1 : 0;
-    input_.Queue(ahead, {kMouseFinger, TouchPhase::Ended, pixels});
-  }
+  input_.Queue(0, TouchReport(kMouseFinger, pressed ? TouchPhase::Began : TouchPhase::Ended, pixels,
+                              seconds));
 }
 
-void DesktopTouchSource::MouseMoved(Vec2 pixels) {
+void DesktopTouchSource::MouseMoved(Vec2 pixels, std::optional<double> seconds) {
   if (!mouseDown_) return;
-  // A drag that starts in the frame of the press would merge into the
-  // landing and lose its way; it moves from the next frame on.
-  const int ahead = input_.pollCount() == landingPoll_ ? 1 : 0;
-  movePoll_ = input_.pollCount() + ahead;
-  input_.Queue(ahead, {kMouseFinger, TouchPhase::Moved, pixels});
+  input_.Queue(0, TouchReport(kMouseFinger, TouchPhase::Moved, pixels, seconds));
 }
 
 void DesktopTouchSource::FocusLost() {
@@ -95,8 +87,9 @@ int32_t DesktopTouchSource::SwipeKey(SwipeDirection direction) {
   for (int i = 0; i < kKeyFingers; ++i) {
     const int32_t finger = kFirstKeyFinger + i;
     if (keyFingerFreeAt_[i] > now || input_.IsDown(finger)) continue;
-    keyFingerFreeAt_[i] = now + ScriptedSwipe::kFrames + 1;
-    for (const auto& entry : ScriptedSwipe::Reports(0, direction, input_.screen(), finger)) {
+    keyFingerFreeAt_[i] = now + input_.SwipeFrames() + 1;
+    for (const auto& entry :
+         ScriptedSwipe::Reports(0, direction, input_.screen(), finger, input_.FrameSeconds())) {
       input_.Queue(static_cast<int>(entry.frame), entry.report);
     }
     return finger;
@@ -150,6 +143,7 @@ struct DesktopHost::Window {
   std::unique_ptr<DesktopTouchSource> touches;
   int swapInterval = -1;
   double cursorX = 0, cursorY = 0;  // window coordinates, y down, from the last cursor event
+  double frameStartSeconds = 0;     // GLFW's clock when the frame being run began
   bool cursorKnown = false;
 
   ~Window() {
@@ -240,7 +234,7 @@ struct DesktopHost::Window {
   static void OnMouseButton(GLFWwindow* handle, int button, int action, int) {
     Window& w = Of(handle);
     if (button == GLFW_MOUSE_BUTTON_LEFT && w.touches && action != GLFW_REPEAT) {
-      w.touches->MouseButton(action == GLFW_PRESS, w.CursorPixels());
+      w.touches->MouseButton(action == GLFW_PRESS, w.CursorPixels(), glfwGetTime());
     }
   }
 
@@ -249,7 +243,7 @@ struct DesktopHost::Window {
     w.cursorX = x;
     w.cursorY = y;
     w.cursorKnown = true;
-    if (w.touches) w.touches->MouseMoved(w.CursorPixels());
+    if (w.touches) w.touches->MouseMoved(w.CursorPixels(), glfwGetTime());
   }
 
   static void OnFocus(GLFWwindow* handle, int focused) {
@@ -336,6 +330,9 @@ void DesktopHost::Attach(Scene& scene) {
   w.scene = &scene;
   w.input = &scene.Module<Input>();
   w.touches = std::make_unique<DesktopTouchSource>(*w.input);
+  // Mouse events are stamped with GLFW's clock as they arrive; a frame
+  // counts them back from the moment it began.
+  w.input->SetSourceClock([window = &w] { return window->frameStartSeconds; });
   w.UpdateScreen();
   // The speakers: silence and one log line when there are none.
   scene.Module<Audio>().SetDevice(OpenAlDevice::Open(scene.log()));
@@ -363,13 +360,19 @@ int DesktopHost::Run(Scene& scene) {
     const auto start = Clock::now();
     const float seconds = std::chrono::duration<float>(start - last).count();
     last = start;
+    w.frameStartSeconds = glfwGetTime();
     glfwMakeContextCurrent(w.handle);
     scene.Tick(seconds);
     glfwSwapBuffers(w.handle);
     ++framesRun_;
     if (w.swapInterval == 0 && time.targetFrameRate() > 0) {
-      std::this_thread::sleep_until(start +
-                                    std::chrono::duration<double>(1.0 / time.targetFrameRate()));
+      // The rest of the frame's share is spent handling events as they come,
+      // so each is timed when it arrives, not all at the next frame.
+      const auto end = start + std::chrono::duration<double>(1.0 / time.targetFrameRate());
+      for (auto now = Clock::now(); now < end && !glfwWindowShouldClose(w.handle);
+           now = Clock::now()) {
+        glfwWaitEventsTimeout(std::chrono::duration<double>(end - now).count());
+      }
     }
   }
   w.renderer->Uninstall();

@@ -25,7 +25,9 @@
 //                       down or right on a finger of its own (1 and up), so
 //                       keys and fingers go the same path
 //   Escape              closes the window; Run returns 0
-// Positions are framebuffer pixels, y up; the screen's density is the
+// Mouse events are stamped with GLFW's clock as they arrive (the host
+// handles events while it waits out each frame), so a drag's samples carry
+// the moments they were made. Positions are framebuffer pixels, y up; the screen's density is the
 // monitor's (96 dpi when the monitor does not say). It opens the speakers
 // for the scene's Audio (silent, with one log line, when there are none)
 // and holds the sound while the window is minimised. The headless host
@@ -36,7 +38,9 @@
 // changes; the browser's animation-frame callback runs the frames. Its
 // touches come from the browser's touch events (every finger, through
 // BrowserTouchSource), its mouse and keys through DesktopTouchSource as on
-// the desktop. Positions are canvas device pixels, y up; the density is
+// the desktop; each event carries the browser's time stamp, a coalesced
+// touch move also the moves it stands for, and a finger an event no longer
+// lists is ended. Positions are canvas device pixels, y up; the density is
 // 160 x devicePixelRatio dpi (a CSS pixel on a phone is close to 1/160 inch).
 // While the page is hidden the game does not advance; when it shows again
 // the next frame is one frame long, so game time does not jump. Its sound
@@ -50,6 +54,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,10 +144,11 @@ class DesktopTouchSource {
 
   explicit DesktopTouchSource(Input& input) : input_(input) {}
 
-  /// The left button went down or up at `pixels` (framebuffer pixels, y up).
-  void MouseButton(bool pressed, Vec2 pixels);
+  /// The left button went down or up at `pixels` (framebuffer pixels, y up),
+  /// at `seconds` of the Input's source clock when the host knows it.
+  void MouseButton(bool pressed, Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// The cursor moved; a touch only while the button is down.
-  void MouseMoved(Vec2 pixels);
+  void MouseMoved(Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// The window lost the focus: a pressed button is cancelled.
   void FocusLost();
   /// A swipe key was pressed (repeats are not new presses). Returns the
@@ -153,8 +160,6 @@ class DesktopTouchSource {
  private:
   Input& input_;
   bool mouseDown_ = false;
-  int64_t landingPoll_ = -1;                   // the poll that reports the press
-  int64_t movePoll_ = -1;                      // the poll the last move was queued for
   int64_t keyFingerFreeAt_[kKeyFingers] = {};  // poll count from which each key finger is free
 };
 
@@ -171,12 +176,18 @@ class BrowserTouchSource {
   explicit BrowserTouchSource(Input& input) : input_(input) {}
 
   /// A finger landed. A touch id that is already down is taken as a new
-  /// finger: the old one is cancelled.
-  void Began(int64_t touchId, Vec2 pixels);
+  /// finger: the old one is cancelled. `seconds`: when the browser saw it,
+  /// on the Input's source clock (the event's time stamp), when known.
+  void Began(int64_t touchId, Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// A finger moved; unknown touch ids are ignored.
-  void Moved(int64_t touchId, Vec2 pixels);
+  void Moved(int64_t touchId, Vec2 pixels, std::optional<double> seconds = std::nullopt);
   /// A finger lifted; unknown touch ids are ignored.
-  void Ended(int64_t touchId, Vec2 pixels);
+  void Ended(int64_t touchId, Vec2 pixels, std::optional<double> seconds = std::nullopt);
+  /// Every finger down whose browser id is not in `listed` is ended where it
+  /// was: a browser event lists every touch on the screen, so one missing
+  /// from the list has lifted, whether or not its own lift reached the page
+  /// (Emscripten passes at most 32 touches an event).
+  void EndAllBut(std::span<const int64_t> listed, std::optional<double> seconds = std::nullopt);
   /// The browser took a finger away (a system gesture, say).
   void Cancelled(int64_t touchId);
   /// Every finger down is cancelled (the page was hidden).
@@ -190,8 +201,7 @@ class BrowserTouchSource {
   struct Finger {
     int64_t touchId;
     int32_t fingerId;
-    int64_t landingPoll;  // the poll that reports the landing
-    int64_t movePoll;     // the poll the last move was queued for
+    Vec2 position;  // where it was last seen
   };
   int32_t NextFreeFinger();
 

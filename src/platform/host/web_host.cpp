@@ -10,6 +10,14 @@
 // follows resizes, orientation changes and zoom without relying on any one
 // event; a change is handed to Input::SetScreen like a desktop resize.
 //
+// Touch time: every touch event carries the browser's time stamp, and a
+// move the browser coalesced brings the moves it stands for (from the
+// pointer events sent before it), each with its own time stamp; the page's
+// clock at the start of each frame is Input's source clock, so the swipe
+// service sees when the finger was where, however long the frames are. A
+// finger an event no longer lists has lifted (Emscripten passes at most 32
+// touches an event, so a lift may be left out of its own event).
+//
 // Hidden pages: browsers stop animation frames in a hidden tab; when the
 // page shows again the time since the last frame would be the whole
 // absence. The host stops ticking while hidden and makes the first frame
@@ -70,34 +78,42 @@ int32_t BrowserTouchSource::NextFreeFinger() {
   }
 }
 
-void BrowserTouchSource::Began(int64_t touchId, Vec2 pixels) {
+void BrowserTouchSource::Began(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   if (FingerOf(touchId) >= 0) Cancelled(touchId);
-  const Finger finger{touchId, NextFreeFinger(), input_.pollCount(), -1};
+  const Finger finger{touchId, NextFreeFinger(), pixels};
   fingers_.push_back(finger);
-  input_.Queue(0, {finger.fingerId, TouchPhase::Began, pixels});
+  input_.Queue(0, TouchReport(finger.fingerId, TouchPhase::Began, pixels, seconds));
 }
 
-void BrowserTouchSource::Moved(int64_t touchId, Vec2 pixels) {
+// Moves and the lift go to the coming frame as they come: a move in the
+// frame of the landing is more of the landing's path, and a lift after a
+// move or a landing is put off to a frame of its own by Input.
+void BrowserTouchSource::Moved(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   for (Finger& f : fingers_) {
     if (f.touchId != touchId) continue;
-    // A move in the frame of the landing would merge into the landing and
-    // lose its way; it moves from the next frame on.
-    const int ahead = input_.pollCount() == f.landingPoll ? 1 : 0;
-    f.movePoll = input_.pollCount() + ahead;
-    input_.Queue(ahead, {f.fingerId, TouchPhase::Moved, pixels});
+    f.position = pixels;
+    input_.Queue(0, TouchReport(f.fingerId, TouchPhase::Moved, pixels, seconds));
     return;
   }
 }
 
-void BrowserTouchSource::Ended(int64_t touchId, Vec2 pixels) {
+void BrowserTouchSource::Ended(int64_t touchId, Vec2 pixels, std::optional<double> seconds) {
   for (auto it = fingers_.begin(); it != fingers_.end(); ++it) {
     if (it->touchId != touchId) continue;
-    const int64_t now = input_.pollCount();
-    // After a move that was put off to the next frame, not merged into it.
-    const int ahead = it->movePoll > now ? static_cast<int>(it->movePoll - now) + 1 : 0;
-    input_.Queue(ahead, {it->fingerId, TouchPhase::Ended, pixels});
+    input_.Queue(0, TouchReport(it->fingerId, TouchPhase::Ended, pixels, seconds));
     fingers_.erase(it);
     return;
+  }
+}
+
+void BrowserTouchSource::EndAllBut(std::span<const int64_t> listed, std::optional<double> seconds) {
+  for (size_t i = 0; i < fingers_.size();) {
+    const Finger& f = fingers_[i];
+    if (std::find(listed.begin(), listed.end(), f.touchId) != listed.end()) {
+      ++i;
+      continue;
+    }
+    Ended(f.touchId, f.position, seconds);  // takes it off the list
   }
 }
 
@@ -178,6 +194,47 @@ EM_JS(int, AudioOutputState, (), {
   return { suspended: 1, running: 2, closed: 3 }[AL.currentCtx.audioCtx.state] || 0;
 });
 
+// Coalesced moves: a browser that hands touch moves to the page once a
+// frame keeps the moves in between on the pointer events it sends first
+// (getCoalescedEvents). Each finger's latest list is kept here until the
+// touch move it belongs to takes it: [time stamp ms, clientX, clientY].
+EM_JS(void, ListenForCoalescedMoves, (const char* selector), {
+  var canvas = document.querySelector(UTF8ToString(selector));
+  if (!canvas || typeof PointerEvent === 'undefined') return;
+  var paths = Module.lashlinePointerPaths = {};
+  canvas.addEventListener('pointermove', function(e) {
+    if (e.pointerType !== 'touch' || !e.getCoalescedEvents) return;
+    var list = e.getCoalescedEvents(), path = [];
+    for (var i = 0; i < list.length; ++i) path.push([list[i].timeStamp, list[i].clientX, list[i].clientY]);
+    paths[e.pointerId] = path;
+  }, {capture: true, passive: true});
+  var forget = function(e) { delete paths[e.pointerId]; };
+  canvas.addEventListener('pointerup', forget, {capture: true, passive: true});
+  canvas.addEventListener('pointercancel', forget, {capture: true, passive: true});
+});
+
+// The moves before a touch move at (clientX, clientY), oldest first, as
+// (time stamp ms, clientX, clientY) triples in `out` (at most `max`): those
+// of the finger whose latest coalesced move is where the touch move is.
+EM_JS(int, TakeCoalescedMoves, (double clientX, double clientY, double* out, int max), {
+  var paths = Module.lashlinePointerPaths;
+  if (!paths) return 0;
+  for (var id in paths) {
+    var path = paths[id];
+    var last = path[path.length - 1];
+    if (!last || Math.abs(last[1] - clientX) > 1 || Math.abs(last[2] - clientY) > 1) continue;
+    delete paths[id];
+    var n = Math.min(path.length - 1, max), from = path.length - 1 - n;
+    for (var i = 0; i < n; ++i) {
+      HEAPF64[(out >> 3) + 3 * i] = path[from + i][0];
+      HEAPF64[(out >> 3) + 3 * i + 1] = path[from + i][1];
+      HEAPF64[(out >> 3) + 3 * i + 2] = path[from + i][2];
+    }
+    return n;
+  }
+  return 0;
+});
+
 // clang-format on
 
 class VibrationDevice final : public HapticDevice {
@@ -233,6 +290,7 @@ struct WebHost::Page {
   int width = 0, height = 0;  // canvas, device pixels
   double devicePixelRatio = 1;
   double lastFrameMs = -1;  // animation-frame time of the last tick; -1: the next is one frame
+  double frameStartMs = 0;  // the page's clock when the frame being run began
   bool hidden = false;
   bool firstFrameDrawn = false;
   int refreshRate = kRefreshRateBeforeTiming;
@@ -284,6 +342,7 @@ struct WebHost::Page {
     if (!(seconds > 0)) seconds = nominal;
     if (lastFrameMs >= 0) MeasureRefreshRate(seconds);
     lastFrameMs = nowMs;
+    frameStartMs = nowMs;
     emscripten_webgl_make_context_current(context);
     scene->Tick(static_cast<float>(seconds));
     if (!firstFrameDrawn) {
@@ -356,27 +415,47 @@ struct WebHost::Page {
   static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* event, void* data) {
     Page& page = Of(data);
     if (!page.touches) return EM_TRUE;
+    const double seconds = event->timestamp / 1000.0;  // the page's clock, as performance.now()
+    // Every touch still on the screen (Emscripten lists at most 32, the
+    // lifted ones of a touchend among them). A finger of ours missing from
+    // it has lifted: its own lift may have been one the list left out.
+    std::array<int64_t, sizeof(EmscriptenTouchEvent::touches) / sizeof(EmscriptenTouchPoint)>
+        onScreen{};
+    size_t listed = 0;
     for (int i = 0; i < event->numTouches; ++i) {
       const EmscriptenTouchPoint& t = event->touches[i];
+      const bool lifts = t.isChanged && (type == EMSCRIPTEN_EVENT_TOUCHEND ||
+                                         type == EMSCRIPTEN_EVENT_TOUCHCANCEL);
+      if (!lifts && listed < onScreen.size()) onScreen[listed++] = t.identifier;
       if (!t.isChanged) continue;
       const Vec2 at = page.CanvasPixels(t.clientX, t.clientY);
       switch (type) {
         case EMSCRIPTEN_EVENT_TOUCHSTART:
           page.Gesture();
-          page.touches->Began(t.identifier, at);
+          page.touches->Began(t.identifier, at, seconds);
           break;
-        case EMSCRIPTEN_EVENT_TOUCHMOVE:
-          page.touches->Moved(t.identifier, at);
+        case EMSCRIPTEN_EVENT_TOUCHMOVE: {
+          // The moves the browser coalesced into this one come first.
+          constexpr int kMaxCoalesced = 32;
+          double path[3 * kMaxCoalesced];
+          const int n = TakeCoalescedMoves(t.clientX, t.clientY, path, kMaxCoalesced);
+          for (int k = 0; k < n; ++k) {
+            page.touches->Moved(t.identifier, page.CanvasPixels(path[3 * k + 1], path[3 * k + 2]),
+                                path[3 * k] / 1000.0);
+          }
+          page.touches->Moved(t.identifier, at, seconds);
           break;
+        }
         case EMSCRIPTEN_EVENT_TOUCHEND:
           page.Gesture();
-          page.touches->Ended(t.identifier, at);
+          page.touches->Ended(t.identifier, at, seconds);
           break;
         default:
           page.touches->Cancelled(t.identifier);
           break;
       }
     }
+    page.touches->EndAllBut(std::span<const int64_t>(onScreen.data(), listed), seconds);
     return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touches
   }
 
@@ -384,16 +463,17 @@ struct WebHost::Page {
     Page& page = Of(data);
     if (!page.mouseAndKeys || event->button != 0) return EM_FALSE;
     const Vec2 at = page.CanvasPixels(event->clientX, event->clientY);
+    const double seconds = event->timestamp / 1000.0;
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN:
         page.Gesture();
-        page.mouseAndKeys->MouseButton(true, at);
+        page.mouseAndKeys->MouseButton(true, at, seconds);
         return EM_TRUE;
       case EMSCRIPTEN_EVENT_MOUSEUP:
-        page.mouseAndKeys->MouseButton(false, at);
+        page.mouseAndKeys->MouseButton(false, at, seconds);
         return EM_FALSE;
       default:
-        page.mouseAndKeys->MouseMoved(at);
+        page.mouseAndKeys->MouseMoved(at, seconds);
         return EM_FALSE;
     }
   }
@@ -468,6 +548,7 @@ std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::strin
 
   void* data = &page;
   const char* canvas = page.canvas();
+  ListenForCoalescedMoves(canvas);
   emscripten_set_touchstart_callback(canvas, data, EM_TRUE, &Page::OnTouch);
   emscripten_set_touchmove_callback(canvas, data, EM_TRUE, &Page::OnTouch);
   emscripten_set_touchend_callback(canvas, data, EM_TRUE, &Page::OnTouch);
@@ -498,6 +579,9 @@ void WebHost::Attach(Scene& scene) {
   page.input = &scene.Module<Input>();
   page.mouseAndKeys = std::make_unique<DesktopTouchSource>(*page.input);
   page.touches = std::make_unique<BrowserTouchSource>(*page.input);
+  // Events carry the page's clock (performance.now(), milliseconds); the
+  // frame being run started at the animation frame's moment on that clock.
+  page.input->SetSourceClock([p = &page] { return p->frameStartMs / 1000.0; });
   page.width = page.height = 0;  // hands the size to the new Input
   page.FollowCanvasSize();
   scene.Module<Haptics>().SetDevice(std::make_unique<VibrationDevice>());

@@ -4,6 +4,9 @@
 // a finger is listed from the frame it lands to the frame it ends, in landing
 // order, Stationary when nothing new was said about it, and its movement is
 // computed here from consecutive positions rather than taken from outside.
+// Each report becomes a sample of its finger's path, timed on the scene's
+// real clock: a stamp of the source's clock is counted back from the poll,
+// a place within the frame is laid between the previous poll and this one.
 // Assumes one poll per frame; Poll allocates only when a finger lands or a
 // frame had queued reports (the queue's node is freed).
 #include "platform/input/input.h"
@@ -68,11 +71,11 @@ bool ReportedBetween(const ReportQueue& queue, int32_t fingerId, int64_t first, 
   return false;
 }
 
-int32_t FreeSwipeFinger(const ReportQueue& queue, int64_t frame,
+int32_t FreeSwipeFinger(const ReportQueue& queue, int64_t frame, int swipeFrames,
                         const std::function<bool(int32_t)>& downBefore) {
   int32_t finger = 0;
   while (DownAt(queue, finger, frame, downBefore(finger)) ||
-         ReportedBetween(queue, finger, frame, frame + ScriptedSwipe::kFrames - 1)) {
+         ReportedBetween(queue, finger, frame, frame + swipeFrames - 1)) {
     ++finger;
   }
   return finger;
@@ -96,10 +99,43 @@ std::string_view TouchPhaseName(TouchPhase phase) {
   return "unknown";
 }
 
+void TouchSamples::Add(TouchSample sample) {
+  if (count_ == kCapacity) {
+    // Give up the sample closest in time to the one before it; the first
+    // stays (where the path starts) and so does the newest (where it is).
+    int drop = 1;
+    for (int i = 2; i < count_; ++i) {
+      if (items_[i].time - items_[i - 1].time < items_[drop].time - items_[drop - 1].time) drop = i;
+    }
+    std::copy(items_.begin() + drop + 1, items_.begin() + count_, items_.begin() + drop);
+    --count_;
+  }
+  items_[static_cast<size_t>(count_++)] = sample;
+}
+
+namespace {
+
+// Offset of a moment `seconds` after a poll, as (frames after it, place in
+// that frame): a moment right at a poll belongs to the frame that poll ends.
+std::pair<int64_t, float> FrameOf(double seconds, double frameSeconds) {
+  const double frames = seconds / frameSeconds;
+  const int64_t after = static_cast<int64_t>(std::ceil(frames - 1e-9));
+  return {after, static_cast<float>(std::clamp(frames - static_cast<double>(after - 1), 0.0, 1.0))};
+}
+
+}  // namespace
+
+int ScriptedSwipe::Frames(double frameSeconds) {
+  if (!(frameSeconds > 0)) frameSeconds = kNominalFrameSeconds;
+  return static_cast<int>(FrameOf(kSeconds, frameSeconds).first) + 2;
+}
+
 std::vector<TouchScript::Entry> ScriptedSwipe::Reports(int64_t frame, SwipeDirection direction,
-                                                       const Screen& screen, int32_t fingerId) {
+                                                       const Screen& screen, int32_t fingerId,
+                                                       double frameSeconds) {
+  if (!(frameSeconds > 0)) frameSeconds = kNominalFrameSeconds;
   const float dpi = screen.dpi > 0 ? screen.dpi : kUnknownDpi;
-  const float step = dpi * kStepMillimetres / 25.4f;  // pixels per frame
+  const float travel = dpi * kMillimetres / 25.4f;  // pixels
   Vec2 dir{0};
   switch (direction) {
     case SwipeDirection::Up:
@@ -117,13 +153,27 @@ std::vector<TouchScript::Entry> ScriptedSwipe::Reports(int64_t frame, SwipeDirec
   }
   const Vec2 centre{screen.width * 0.5f, screen.height * 0.5f};
   const Vec2 last{std::max(screen.width - 1.0f, 0.0f), std::max(screen.height - 1.0f, 0.0f)};
-  auto at = [&](int k) { return glm::clamp(centre + dir * (step * k), Vec2(0), last); };
+  const int moves = static_cast<int>(std::lround(kSeconds / kSampleSeconds));
+  auto at = [&](int k) {
+    return glm::clamp(centre + dir * (travel * static_cast<float>(k) / static_cast<float>(moves)),
+                      Vec2(0), last);
+  };
 
   std::vector<TouchScript::Entry> out;
   out.push_back({frame, {fingerId, TouchPhase::Began, at(0)}});
-  for (int k = 1; k <= kMoveFrames; ++k)
-    out.push_back({frame + k, {fingerId, TouchPhase::Moved, at(k)}});
-  out.push_back({frame + kMoveFrames + 1, {fingerId, TouchPhase::Ended, at(kMoveFrames)}});
+  int64_t lastMoveFrame = frame;
+  for (int k = 1; k <= moves; ++k) {
+    const auto [after, within] = FrameOf(k * kSampleSeconds, frameSeconds);
+    lastMoveFrame = frame + after;
+    TouchReport move{fingerId, TouchPhase::Moved, at(k)};
+    move.within = within;
+    out.push_back({lastMoveFrame, move});
+  }
+  // The lift comes in a frame of its own, so the frame of the last move
+  // shows the finger still moving.
+  TouchReport lift{fingerId, TouchPhase::Ended, at(moves)};
+  lift.within = 0;
+  out.push_back({lastMoveFrame + 1, lift});
   return out;
 }
 
@@ -173,27 +223,35 @@ void Input::QueueAt(int64_t frame, TouchReport report) {
       if (r.fingerId == report.fingerId) frame = it->first;
     }
   }
+  // Reports of one finger in one frame are merged when the frame is polled.
+  // A release comes in a frame of its own, after the frame of a landing or
+  // a move (so the path that led to it is seen while the finger is down),
+  // and whatever follows a release waits for the frame after it.
   for (;; ++frame) {
     auto& list = queued_[frame];
-    auto same = std::find_if(list.begin(), list.end(),
-                             [&](const TouchReport& r) { return r.fingerId == report.fingerId; });
-    if (same == list.end()) {
-      list.push_back(report);
-      return;
+    bool news = false, ends = false;
+    for (const TouchReport& r : list) {
+      if (r.fingerId != report.fingerId) continue;
+      news = news || r.phase == TouchPhase::Began || r.phase == TouchPhase::Moved;
+      ends = ends || Ends(r.phase);
     }
-    // A landing and its release, or a release and what follows, need two frames.
-    if (Ends(same->phase) || (same->phase == TouchPhase::Began && Ends(report.phase))) continue;
-    if (report.position) same->position = report.position;
-    if (MergeRank(report.phase) > MergeRank(same->phase)) same->phase = report.phase;
+    if (ends || (news && Ends(report.phase))) continue;
+    list.push_back(report);
     return;
   }
 }
 
+double Input::FrameSeconds() const {
+  const double seconds = scene_.time().unscaledDeltaTime();
+  return seconds > 0 ? seconds : ScriptedSwipe::kNominalFrameSeconds;
+}
+
 int32_t Input::QueueSwipe(int framesFromNow, SwipeDirection direction) {
   const int64_t frame = pollCount_ + std::max(framesFromNow, 0);
-  const int32_t finger =
-      input_detail::FreeSwipeFinger(queued_, frame, [this](int32_t id) { return IsDown(id); });
-  for (const auto& entry : ScriptedSwipe::Reports(frame, direction, screen_, finger)) {
+  const int32_t finger = input_detail::FreeSwipeFinger(queued_, frame, SwipeFrames(),
+                                                       [this](int32_t id) { return IsDown(id); });
+  for (const auto& entry :
+       ScriptedSwipe::Reports(frame, direction, screen_, finger, FrameSeconds())) {
     QueueAt(entry.frame, entry.report);
   }
   return finger;
@@ -217,44 +275,75 @@ void Input::Poll() {
   pressed_ = std::move(pressedSoon_);
   pressedSoon_.clear();
 
-  std::vector<bool> used(reports.size(), false);
-  auto reportFor = [&](int32_t id) -> const TouchReport* {
-    for (size_t i = 0; i < reports.size(); ++i) {
-      if (!used[i] && reports[i].fingerId == id) {
-        used[i] = true;
-        return &reports[i];
-      }
-    }
-    return nullptr;
+  // When each report was seen, on the scene's real clock, within this frame.
+  const double pollTime = scene_.time().unscaledTime();
+  const double frameStart = pollTime - scene_.time().unscaledDeltaTime();
+  const double sourceNow = sourceClock_ ? sourceClock_() : 0.0;
+  auto seenAt = [&](const TouchReport& r) {
+    if (r.time && sourceClock_ && std::isfinite(*r.time))
+      return std::min(pollTime, pollTime - (sourceNow - *r.time));
+    const double within = r.within >= 0 ? std::min(r.within, 1.0f) : (r.within < 0 ? 0.0 : 1.0);
+    return frameStart + within * (pollTime - frameStart);
+  };
+  // One more report of a finger in this frame: its phase, where it is and
+  // a sample of its path.
+  auto merge = [&](Touch& touch, Finger& finger, const TouchReport& r) {
+    if (MergeRank(r.phase) > MergeRank(touch.phase)) touch.phase = r.phase;
+    const Vec2 to = r.position.value_or(finger.position);
+    finger.lastSeen = std::max(finger.lastSeen, seenAt(r));
+    finger.position = to;
+    touch.position = to;
+    touch.samples.Add({to, finger.lastSeen});
   };
 
+  std::vector<bool> used(reports.size(), false);
   bool anyEnded = false;
   for (Finger& finger : down_) {
-    const TouchReport* r = reportFor(finger.id);
-    if (r && r->phase == TouchPhase::Began) {
-      scene_.log().Error("input: finger " + std::to_string(finger.id) +
-                         " lands again while it is down; report dropped");
-      r = nullptr;
+    Touch touch{finger.id, finger.position, Vec2(0), TouchPhase::Stationary, {}};
+    const Vec2 from = finger.position;
+    bool reported = false;
+    for (size_t i = 0; i < reports.size(); ++i) {
+      if (used[i] || reports[i].fingerId != finger.id) continue;
+      used[i] = true;
+      if (reports[i].phase == TouchPhase::Began) {
+        scene_.log().Error("input: finger " + std::to_string(finger.id) +
+                           " lands again while it is down; report dropped");
+        continue;
+      }
+      merge(touch, finger, reports[i]);
+      reported = true;
     }
-    if (!r) {
-      touches_.push_back({finger.id, finger.position, Vec2(0), TouchPhase::Stationary});
-      continue;
+    if (!reported) {
+      finger.lastSeen = std::max(finger.lastSeen, pollTime);
+      touch.samples.Add({finger.position, finger.lastSeen});
     }
-    const Vec2 to = r->position.value_or(finger.position);
-    touches_.push_back({finger.id, to, to - finger.position, r->phase});
-    finger.position = to;
-    anyEnded = anyEnded || Ends(r->phase);
+    touch.deltaPosition = touch.position - from;
+    anyEnded = anyEnded || Ends(touch.phase);
+    touches_.push_back(touch);
   }
+  const size_t landedFrom = touches_.size();
   for (size_t i = 0; i < reports.size(); ++i) {
     if (used[i]) continue;
     const TouchReport& r = reports[i];
+    auto landed =
+        std::find_if(touches_.begin() + static_cast<std::ptrdiff_t>(landedFrom), touches_.end(),
+                     [&](const Touch& t) { return t.fingerId == r.fingerId; });
+    if (landed != touches_.end()) {  // more of the path of a finger that landed this frame
+      Finger& finger = *std::find_if(down_.begin(), down_.end(),
+                                     [&](const Finger& f) { return f.id == r.fingerId; });
+      merge(*landed, finger, r);
+      continue;
+    }
     if (r.phase != TouchPhase::Began) {
       scene_.log().Error("input: finger " + std::to_string(r.fingerId) + " is not down; its " +
                          std::string(TouchPhaseName(r.phase)) + " report is dropped");
       continue;
     }
-    down_.push_back({r.fingerId, *r.position});
-    touches_.push_back({r.fingerId, *r.position, Vec2(0), TouchPhase::Began});
+    const double at = seenAt(r);
+    down_.push_back({r.fingerId, *r.position, at});
+    Touch touch{r.fingerId, *r.position, Vec2(0), TouchPhase::Began, {}};
+    touch.samples.Add({*r.position, at});
+    touches_.push_back(touch);
   }
   if (anyEnded) {
     std::erase_if(down_, [&](const Finger& f) {

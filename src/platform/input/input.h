@@ -16,6 +16,15 @@
 // Positions are pixels with x to the right and y upward, origin at the
 // bottom-left corner. A finger id is any int32 the platform chooses.
 //
+// Time within a frame: a frame may be long (a slow phone draws 10 frames a
+// second) while a finger is seen far more often, so every touch carries the
+// samples of its path during the frame (TouchSamples), each with the moment
+// it was seen on the scene's real clock (Time::unscaledTime). A report says
+// when it was seen either as a stamp of the source's own clock (live hosts,
+// which install that clock with SetSourceClock) or as a place within its
+// frame (scripts, the bot, the keys: `within`). Samples of one finger never
+// go back in time and never lie after the poll that reports them.
+//
 // Where touches come from: everything is a TouchReport queued for a frame
 // ("what the platform says about finger F in frame N"). Hosts queue live
 // events for the coming frame (Queue(0, ...)); the bot and tests queue
@@ -32,6 +41,7 @@
 // are clamped (see SetScreen).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,12 +61,46 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 /// Lower-case name of a phase as scripts write it ("began", "cancelled", ...).
 std::string_view TouchPhaseName(TouchPhase phase);
 
+/// Where a finger was at one moment.
+struct TouchSample {
+  Vec2 position{0};  ///< pixels
+  double time = 0;   ///< seconds of real time on the scene's clock (Time::unscaledTime)
+  bool operator==(const TouchSample&) const = default;
+};
+
+/// Where a finger was during one frame, oldest first: a small value with
+/// room for kCapacity samples and no allocation. When a frame brings more,
+/// the first and the newest stay and the sample closest in time to the one
+/// before it is given up, so the path keeps its shape.
+class TouchSamples {
+ public:
+  static constexpr int kCapacity = 16;
+
+  void Add(TouchSample sample);
+  void Clear() { count_ = 0; }
+  bool empty() const { return count_ == 0; }
+  int size() const { return count_; }
+  const TouchSample& front() const { return items_[0]; }
+  const TouchSample& back() const { return items_[static_cast<size_t>(count_ - 1)]; }
+  const TouchSample* begin() const { return items_.data(); }
+  const TouchSample* end() const { return items_.data() + count_; }
+  const TouchSample& operator[](int i) const { return items_[static_cast<size_t>(i)]; }
+
+ private:
+  std::array<TouchSample, kCapacity> items_{};
+  int count_ = 0;
+};
+
 /// One finger as the platform reports it for the current frame.
 struct Touch {
   int32_t fingerId = 0;
   Vec2 position{0};       ///< pixels
   Vec2 deltaPosition{0};  ///< pixels moved since the previous frame; 0 in the landing frame
   TouchPhase phase = TouchPhase::Began;
+  /// Its path during the frame, oldest first, the last sample at `position`
+  /// (a landing: from where it landed). A finger with nothing new to say has
+  /// one sample, where it is, at this poll.
+  TouchSamples samples;
 };
 
 /// The screen the game is shown on.
@@ -69,10 +113,21 @@ struct Screen {
 
 /// What a source says about one finger in one frame.
 struct TouchReport {
+  TouchReport() = default;
+  TouchReport(int32_t finger, TouchPhase what, std::optional<Vec2> where,
+              std::optional<double> seen = std::nullopt)
+      : fingerId(finger), phase(what), position(where), time(seen) {}
+
   int32_t fingerId = 0;
   TouchPhase phase = TouchPhase::Began;
   /// Required when the finger lands; in later phases empty means "where it was".
   std::optional<Vec2> position;
+  /// Where in its frame the report falls: 0 at the previous poll, 1 at the
+  /// poll that reports it (values outside 0..1 are taken to the nearer end).
+  float within = 1;
+  /// When set, the moment the source saw it on the source's own clock
+  /// (seconds; see Input::SetSourceClock); it is used instead of `within`.
+  std::optional<double> time;
 };
 
 enum class SwipeDirection { Up, Down, Left, Right };
@@ -89,9 +144,12 @@ enum class SwipeDirection { Up, Down, Left, Right };
 /// "frame" counts the frames from the first frame the script plays in (0).
 /// Events come in frame order (equal frames allowed). A touch lists exactly
 /// what the platform reports for that finger in that frame; x and y are
-/// required when it lands and optional afterwards. A finger that is down and
-/// not listed is reported Stationary. A swipe uses the lowest finger id
-/// from 0 up that is free for the whole swipe.
+/// required when it lands and optional afterwards; "at" (0 to 1, default 1)
+/// is where in the frame it was seen (TouchReport::within). A finger may be
+/// listed again in the same frame as "moved" with a later "at": more
+/// samples of its path. A finger that is down and not listed is reported
+/// Stationary. A swipe uses the lowest finger id from 0 up that is free for
+/// the whole swipe.
 class TouchScript {
  public:
   struct Entry {
@@ -100,10 +158,12 @@ class TouchScript {
   };
   /// Reads and checks `path`. Throws ReadError ("<file> at <json path>:
   /// <what>", or "<file>: <what>" for an unreadable file, a file larger
-  /// than kMaxFileBytes or bad JSON).
-  static TouchScript Load(const std::string& path);
+  /// than kMaxFileBytes or bad JSON). Swipes are laid out for frames of
+  /// `frameSeconds` real seconds (ScriptedSwipe).
+  static TouchScript Load(const std::string& path, double frameSeconds = 1.0 / 60);
   /// The same for text in memory; `fileName` is used in messages.
-  static TouchScript Parse(std::string_view text, const std::string& fileName);
+  static TouchScript Parse(std::string_view text, const std::string& fileName,
+                           double frameSeconds = 1.0 / 60);
 
   const Screen& screen() const { return screen_; }
   /// Every report, by frame, swipes expanded.
@@ -127,19 +187,26 @@ class TouchScript {
   std::optional<std::map<std::string, int32_t>> settings_;
 };
 
-/// The shape of a scripted swipe ("swipe" events and Input::QueueSwipe): a
-/// finger lands at the screen centre in frame F, moves kMoveFrames frames
-/// in a straight line by kStepMillimetres per frame, and lifts in frame
-/// F + kMoveFrames + 1 where it stopped.
+/// The shape of a scripted swipe ("swipe" events and Input::QueueSwipe), in
+/// real time, so that it is the same flick at any frame rate: a finger lands
+/// at the screen centre at the poll of frame F, moves kMillimetres in a
+/// straight line at an even speed over kSeconds, seen every kSampleSeconds,
+/// and lifts where it stopped in the frame after its last move.
 struct ScriptedSwipe {
-  static constexpr int kMoveFrames = 3;
-  static constexpr float kStepMillimetres = 5.0f;  ///< mm per frame, well past any swipe threshold
-  static constexpr float kUnknownDpi = 160.0f;     ///< dots per inch assumed when the screen says 0
-  static constexpr int kFrames = kMoveFrames + 2;  ///< frames from landing to lifting, inclusive
+  static constexpr float kMillimetres = 15.0f;         ///< travel, well past any swipe threshold
+  static constexpr double kSeconds = 0.05;             ///< from landing to the last move (300 mm/s)
+  static constexpr double kSampleSeconds = 1.0 / 120;  ///< how often a moving finger is seen
+  static constexpr float kUnknownDpi = 160.0f;  ///< dots per inch assumed when the screen says 0
+  static constexpr double kNominalFrameSeconds = 1.0 / 60;  ///< frames assumed when none is known
 
-  /// The reports of a swipe of finger `fingerId` landing in `frame`.
+  /// Frames from landing to lifting, inclusive, for frames of `frameSeconds`
+  /// (5 at 60 Hz, 3 at 10 Hz).
+  static int Frames(double frameSeconds);
+  /// The reports of a swipe of finger `fingerId` landing in `frame`, for
+  /// frames of `frameSeconds` real seconds each.
   static std::vector<TouchScript::Entry> Reports(int64_t frame, SwipeDirection direction,
-                                                 const Screen& screen, int32_t fingerId);
+                                                 const Screen& screen, int32_t fingerId,
+                                                 double frameSeconds = kNominalFrameSeconds);
 };
 
 /// The scene's touches and screen: scene.Module<Input>().
@@ -189,14 +256,26 @@ class Input : public Object {
   // --- what comes ---
   /// Queues `report` for the frame `framesFromNow` frames ahead (0 = the
   /// next poll; negative counts as 0). Several reports for one finger in one
-  /// frame merge: the newest position wins and the phase keeps "began" over
-  /// "moved" over "stationary"; a release after a landing, and anything
-  /// after a release, move on to the frame after. A report never goes before
-  /// one already queued for the same finger.
+  /// frame merge: each is a sample of its path, the newest position wins and
+  /// the phase keeps "began" over "moved" over "stationary"; a release after
+  /// a landing or a move, and anything after a release, move on to the
+  /// frame after. A report never goes before one already queued for the
+  /// same finger.
   void Queue(int framesFromNow, TouchReport report);
   /// Queues a scripted swipe (see ScriptedSwipe) starting `framesFromNow`
-  /// frames ahead, on the screen as it is now. Returns the finger id used.
+  /// frames ahead, on the screen as it is now, for frames as long as the
+  /// current one (ScriptedSwipe::kNominalFrameSeconds before the first).
+  /// Returns the finger id used.
   int32_t QueueSwipe(int framesFromNow, SwipeDirection direction);
+  /// Real seconds of the current frame (ScriptedSwipe::kNominalFrameSeconds
+  /// before the first): how long a swipe queued now takes its frames to be.
+  double FrameSeconds() const;
+  /// Frames a swipe queued now takes from landing to lifting, inclusive.
+  int SwipeFrames() const { return ScriptedSwipe::Frames(FrameSeconds()); }
+  /// The clock of the `time` stamps a live host puts on its reports
+  /// (seconds); at each poll a stamp counts as that long before the poll.
+  /// Without a clock, stamps are ignored and `within` counts.
+  void SetSourceClock(std::function<double()> now) { sourceClock_ = std::move(now); }
   /// Takes the script's screen and queues its reports; its frame 0 is the
   /// next poll.
   void Play(const TouchScript& script);
@@ -213,9 +292,10 @@ class Input : public Object {
   struct Finger {
     int32_t id;
     Vec2 position;
+    double lastSeen;  // time of its newest sample
   };
   void QueueAt(int64_t frame, TouchReport report);
-
+  std::function<double()> sourceClock_;
   Scene& scene_;
   int hookId_;
   Screen screen_;
@@ -254,6 +334,7 @@ class TouchRecorder {
  private:
   struct Frame {
     int64_t frame;
+    double start, poll;  // real seconds of the previous poll and of this one
     std::vector<Touch> touches;
   };
   Scene& scene_;

@@ -19,8 +19,8 @@ bool DownAt(const ReportQueue& queue, int32_t fingerId, int64_t frame, bool down
 /// Whether the queue says anything about `fingerId` in frames first..last.
 bool ReportedBetween(const ReportQueue& queue, int32_t fingerId, int64_t first, int64_t last);
 /// The lowest finger id from 0 up that is free for a whole scripted swipe
-/// landing in `frame`.
-int32_t FreeSwipeFinger(const ReportQueue& queue, int64_t frame,
+/// landing in `frame` and taking `swipeFrames` frames.
+int32_t FreeSwipeFinger(const ReportQueue& queue, int64_t frame, int swipeFrames,
                         const std::function<bool(int32_t)>& downBefore);
 
 }  // namespace engine::input_detail

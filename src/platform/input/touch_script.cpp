@@ -118,7 +118,7 @@ SwipeDirection ReadSwipe(const Json& j, const SourcePlace& at) {
 TouchReport ReadTouch(const Json& j, const SourcePlace& at) {
   if (!j.is_object())
     Fail(at, "expected a touch {\"id\", \"phase\", \"x\", \"y\"}, found " + Kind(j));
-  OnlyKeys(j, at, {"id", "phase", "x", "y"});
+  OnlyKeys(j, at, {"id", "phase", "x", "y", "at"});
   TouchReport report;
   report.fingerId = static_cast<int32_t>(Integer(Required(j, "id", at), at.Child("id"),
                                                  std::numeric_limits<int32_t>::min(),
@@ -129,6 +129,11 @@ TouchReport ReadTouch(const Json& j, const SourcePlace& at) {
   if (hasX) report.position = Vec2(Number(j["x"], at.Child("x")), Number(j["y"], at.Child("y")));
   if (report.phase == TouchPhase::Began && !report.position)
     Fail(at, "a landing touch needs \"x\" and \"y\"");
+  if (j.contains("at")) {
+    report.within = Number(j["at"], at.Child("at"));
+    if (!(report.within >= 0 && report.within <= 1))
+      Fail(at.Child("at"), "must be between 0 and 1 (the place within the frame)");
+  }
   return report;
 }
 
@@ -140,10 +145,23 @@ class FingerStory {
       frame_ = frame;
       listed_.clear();
     }
-    if (!listed_.insert(r.fingerId).second) {
-      Fail(at, "finger " + std::to_string(r.fingerId) + " is listed twice in frame " +
-                   std::to_string(frame));
+    // A finger listed again in a frame is more of its path: a move, later
+    // in the frame than what was listed before.
+    auto listed = listed_.find(r.fingerId);
+    if (listed != listed_.end()) {
+      if (r.phase != TouchPhase::Moved || listed->second.ended) {
+        Fail(at, "finger " + std::to_string(r.fingerId) + " is listed twice in frame " +
+                     std::to_string(frame) + " (only \"moved\" may follow, as more of its path)");
+      }
+      if (r.within < listed->second.within) {
+        Fail(at.Child("at"), "finger " + std::to_string(r.fingerId) +
+                                 " goes back in time within frame " + std::to_string(frame));
+      }
+      listed->second.within = r.within;
+      return;
     }
+    listed_[r.fingerId] = {r.within,
+                           r.phase == TouchPhase::Ended || r.phase == TouchPhase::Cancelled};
     auto down = landedAt_.find(r.fingerId);
     if (r.phase == TouchPhase::Began) {
       if (down != landedAt_.end()) {
@@ -162,14 +180,19 @@ class FingerStory {
   }
 
  private:
+  struct Listed {
+    float within;  // the latest place within the frame
+    bool ended;
+  };
   int64_t frame_ = -1;
-  std::set<int32_t> listed_;
+  std::map<int32_t, Listed> listed_;
   std::map<int32_t, int64_t> landedAt_;
 };
 
 }  // namespace
 
-TouchScript TouchScript::Parse(std::string_view text, const std::string& fileName) {
+TouchScript TouchScript::Parse(std::string_view text, const std::string& fileName,
+                               double frameSeconds) {
   const SourcePlace root{fileName, ""};
   std::variant<Json, JsonTextError> parsed = ParseJsonText(text, JsonTextOptions{});
   if (const JsonTextError* e = std::get_if<JsonTextError>(&parsed)) {
@@ -244,10 +267,10 @@ TouchScript TouchScript::Parse(std::string_view text, const std::string& fileNam
   }
 
   for (const Swipe& swipe : swipes) {
-    const int32_t finger =
-        input_detail::FreeSwipeFinger(queue, swipe.frame, [](int32_t) { return false; });
-    for (auto& entry :
-         ScriptedSwipe::Reports(swipe.frame, swipe.direction, script.screen_, finger)) {
+    const int32_t finger = input_detail::FreeSwipeFinger(
+        queue, swipe.frame, ScriptedSwipe::Frames(frameSeconds), [](int32_t) { return false; });
+    for (auto& entry : ScriptedSwipe::Reports(swipe.frame, swipe.direction, script.screen_, finger,
+                                              frameSeconds)) {
       queue[entry.frame].push_back(entry.report);
     }
   }
@@ -257,7 +280,7 @@ TouchScript TouchScript::Parse(std::string_view text, const std::string& fileNam
   return script;
 }
 
-TouchScript TouchScript::Load(const std::string& path) {
+TouchScript TouchScript::Load(const std::string& path, double frameSeconds) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     Fail({path, ""}, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
@@ -273,7 +296,7 @@ TouchScript TouchScript::Load(const std::string& path) {
       Fail({path, ""}, "larger than " + std::to_string(kMaxFileBytes) + " bytes");
   }
   if (in.bad()) Fail({path, ""}, "cannot read the file");
-  return Parse(text, path);
+  return Parse(text, path, frameSeconds);
 }
 
 }  // namespace engine

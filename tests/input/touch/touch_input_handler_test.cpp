@@ -245,7 +245,7 @@ TEST_F(HandlerTest, ShippedTemplateAndSettingsPlayAScriptedSwipe) {
   input.Play(engine::TouchScript::Parse(
       R"({"screen":{"width":1080,"height":1920,"dpi":320},"events":[{"frame":0,"swipe":"up"}]})",
       "swipe.json"));
-  Frames(engine::ScriptedSwipe::kFrames);
+  Frames(engine::ScriptedSwipe::Frames(engine::ScriptedSwipe::kNominalFrameSeconds));
   EXPECT_EQ(listener.journal, (Journal{"down 0", "held 0", "held 0", "held 0", "up 0"}));
   EXPECT_EQ(firstMove.x, 0);
   EXPECT_GT(firstMove.y, 320 * 0.15f / 2.54f);  // past 1.5 mm in one frame

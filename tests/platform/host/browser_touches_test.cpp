@@ -53,21 +53,29 @@ TEST_F(BrowserTouchesTest, EveryFingerHasItsOwnIdAndPhases) {
 
 TEST_F(BrowserTouchesTest, AFlickWithinOneFrameStillMovesFromWhereItLanded) {
   // Landing, move and lift all arrive before the next frame, as a quick
-  // swipe on a slow phone does.
-  source.Began(0, {540, 800});
+  // swipe on a slow phone does: the landing frame carries the whole path,
+  // each sample at the moment its event was stamped; the lift follows.
+  double pageClock = 2.0;
+  input.SetSourceClock([&] { return pageClock; });
+  scene.Tick(1.0f / 60);  // the clock of the scene and the page's now differ
+  pageClock = 2.1;
+  source.Began(0, {540, 800}, 2.02);
   const int32_t f = source.FingerOf(0);
-  source.Moved(0, {540, 900});
-  source.Moved(0, {540, 1000});
-  source.Ended(0, {540, 1000});
-  std::vector<std::string> phases;
-  std::vector<Vec2> where;
-  for (int i = 0; i < 3; ++i) {
-    phases.push_back(Frame({f})[0]);
-    where.push_back(PositionOf(f));
-  }
-  EXPECT_EQ(phases, (std::vector<std::string>{"began", "moved", "ended"}));
-  EXPECT_EQ(where[0], Vec2(540, 800));
-  EXPECT_EQ(where[1], Vec2(540, 1000));
+  source.Moved(0, {540, 900}, 2.05);
+  source.Moved(0, {540, 1000}, 2.08);
+  source.Ended(0, {540, 1000}, 2.09);
+  scene.Tick(0.1f);
+  ASSERT_EQ(test_support::PhaseOf(input, f), "began");
+  const TouchSamples& path = input.GetTouch(0).samples;
+  ASSERT_EQ(path.size(), 3);
+  EXPECT_EQ(path.front().position, Vec2(540, 800));
+  EXPECT_EQ(path.back().position, Vec2(540, 1000));
+  const double poll = scene.time().unscaledTime();
+  EXPECT_NEAR(path[0].time, poll - 0.08, 1e-6);
+  EXPECT_NEAR(path[1].time, poll - 0.05, 1e-6);
+  EXPECT_NEAR(path[2].time, poll - 0.02, 1e-6);
+  EXPECT_EQ(Frame({f}), std::vector<std::string>{"ended"});
+  EXPECT_EQ(Frame({f}), std::vector<std::string>{"-"});
 }
 
 TEST_F(BrowserTouchesTest, ReusedBrowserIdsAreNewFingersAndStrayEventsAreIgnored) {
@@ -91,6 +99,27 @@ TEST_F(BrowserTouchesTest, ReusedBrowserIdsAreNewFingersAndStrayEventsAreIgnored
   source.Began(0, {30, 30});
   const int32_t third = source.FingerOf(0);
   EXPECT_EQ(Frame({second, third}), (std::vector<std::string>{"cancelled", "began"}));
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+// A browser event lists every touch on the screen, but Emscripten passes at
+// most 32: a finger whose lift was left out of its own event is ended by
+// the next event that no longer lists it.
+TEST_F(BrowserTouchesTest, FingersMissingFromAnEventsListAreEnded) {
+  source.Began(1, {10, 10});
+  source.Began(2, {20, 20});
+  source.Began(3, {30, 30});
+  const int32_t a = source.FingerOf(1), b = source.FingerOf(2), c = source.FingerOf(3);
+  Frame({a, b, c});
+  source.Moved(2, {25, 20});
+  const int64_t listed[] = {2, 3};  // finger 1 is gone without a word
+  source.EndAllBut(listed);
+  EXPECT_EQ(Frame({a, b, c}), (std::vector<std::string>{"ended", "moved", "stationary"}));
+  EXPECT_EQ(PositionOf(b), Vec2(25, 20));
+  EXPECT_EQ(source.fingersDown(), 2);
+  source.EndAllBut({});  // the screen is empty
+  EXPECT_EQ(Frame({a, b, c}), (std::vector<std::string>{"-", "ended", "ended"}));
+  EXPECT_EQ(source.fingersDown(), 0);
   EXPECT_EQ(log.Errors(), 0);
 }
 

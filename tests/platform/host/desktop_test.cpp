@@ -50,20 +50,18 @@ TEST_F(TouchesTest, MouseIsFingerZeroThroughPressDragAndRelease) {
 }
 
 TEST_F(TouchesTest, QuickFlickWithinOneFrameKeepsItsWay) {
-  // Press, drag and release all arrive before the next frame.
-  source.MouseButton(true, {100, 200});
-  source.MouseMoved({100, 300});
-  source.MouseMoved({100, 400});
-  source.MouseButton(false, {100, 400});
-  std::vector<std::string> phases;
-  std::vector<Vec2> where;
-  for (int i = 0; i < 3; ++i) {
-    phases.push_back(Phases(0, 1)[0]);
-    where.push_back(PositionOf(0));
-  }
-  EXPECT_EQ(phases, (std::vector<std::string>{"began", "moved", "ended"}));
-  EXPECT_EQ(where[0], Vec2(100, 200));  // where the press was, not where the drag went
-  EXPECT_EQ(where[1], Vec2(100, 400));
+  // Press, drag and release all arrive before the next frame: the landing
+  // frame carries the whole path, from the press on; the release follows.
+  source.MouseButton(true, {100, 200}, 10.001);
+  source.MouseMoved({100, 300}, 10.004);
+  source.MouseMoved({100, 400}, 10.008);
+  source.MouseButton(false, {100, 400}, 10.012);
+  EXPECT_EQ(Phases(0, 1), std::vector<std::string>{"began"});
+  ASSERT_EQ(input.touchCount(), 1);
+  std::vector<Vec2> path;
+  for (const TouchSample& sample : input.GetTouch(0).samples) path.push_back(sample.position);
+  EXPECT_EQ(path, (std::vector<Vec2>{{100, 200}, {100, 300}, {100, 400}}));
+  EXPECT_EQ(Phases(0, 2), (std::vector<std::string>{"ended", "-"}));
 }
 
 TEST_F(TouchesTest, MovingWithoutTheButtonAndRepeatedButtonsAreNotTouches) {
@@ -91,11 +89,12 @@ TEST_F(TouchesTest, SwipeKeyIsAQuickScriptedTouchBesideTheMouse) {
   const int32_t finger = source.SwipeKey(SwipeDirection::Up);
   EXPECT_EQ(finger, DesktopTouchSource::kFirstKeyFinger);
   std::vector<std::string> expected = {"began"};
-  for (int i = 0; i < ScriptedSwipe::kMoveFrames; ++i) expected.push_back("moved");
+  const int frames = ScriptedSwipe::Frames(ScriptedSwipe::kNominalFrameSeconds);
+  for (int i = 0; i < frames - 2; ++i) expected.push_back("moved");
   expected.push_back("ended");
   std::vector<Vec2> path;
   std::vector<std::string> phases;
-  for (int i = 0; i < ScriptedSwipe::kFrames; ++i) {
+  for (int i = 0; i < frames; ++i) {
     phases.push_back(Phases(finger, 1)[0]);
     path.push_back(PositionOf(finger));
   }
@@ -112,7 +111,7 @@ TEST_F(TouchesTest, KeysPressedQuicklyEachGetAFingerUntilAllAreBusy) {
     fingers.push_back(source.SwipeKey(SwipeDirection::Left));
   for (int i = 0; i < DesktopTouchSource::kKeyFingers; ++i) EXPECT_EQ(fingers[i], 1 + i);
   EXPECT_EQ(source.SwipeKey(SwipeDirection::Left), -1);
-  Phases(1, ScriptedSwipe::kFrames + 1);
+  Phases(1, ScriptedSwipe::Frames(ScriptedSwipe::kNominalFrameSeconds) + 1);
   EXPECT_EQ(source.SwipeKey(SwipeDirection::Right), 1);  // free again
   EXPECT_EQ(log.Errors(), 0);
 }

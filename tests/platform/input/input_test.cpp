@@ -147,11 +147,88 @@ TEST_F(InputTest, SwipesMoveTheWayTheyAreNamed) {
                {SwipeDirection::Right, {1, 0}}};
   for (const auto& c : cases) {
     auto reports = ScriptedSwipe::Reports(0, c.direction, {1080, 1920, 0}, 0);  // unknown density
-    ASSERT_EQ(reports.size(), static_cast<size_t>(ScriptedSwipe::kFrames));
-    const Vec2 moved = *reports[1].report.position - *reports[0].report.position;
-    EXPECT_NEAR(glm::dot(moved, c.step), ScriptedSwipe::kUnknownDpi * 5 / 25.4f, 1e-3f);
+    ASSERT_GE(reports.size(), 3u);
+    const Vec2 moved = *reports[reports.size() - 2].report.position - *reports[0].report.position;
+    EXPECT_NEAR(glm::dot(moved, c.step), ScriptedSwipe::kUnknownDpi * 15 / 25.4f, 1e-3f);
     EXPECT_EQ(reports.back().report.phase, TouchPhase::Ended);
   }
+}
+
+// A scripted swipe is a flick of fixed real length and speed: the frames it
+// falls into, and where in them each sample lies, follow the frame time.
+TEST_F(InputTest, ScriptedSwipeKeepsItsRealTimeShapeAtAnyFrameTime) {
+  const struct {
+    double frameSeconds;
+    int frames;  // landing to lifting, inclusive
+  } cases[] = {{1.0 / 144, 10}, {1.0 / 120, 8}, {1.0 / 60, 5}, {1.0 / 30, 4}, {0.1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frameSeconds);
+    EXPECT_EQ(ScriptedSwipe::Frames(c.frameSeconds), c.frames);
+    const auto reports =
+        ScriptedSwipe::Reports(7, SwipeDirection::Up, {1080, 1920, 254}, 0, c.frameSeconds);
+    EXPECT_EQ(reports.front().frame, 7);
+    EXPECT_EQ(reports.back().frame, 7 + c.frames - 1);
+    // Each move is seen at its own moment: (frames after the landing - 1 +
+    // place within its frame) x frame time.
+    for (size_t k = 1; k + 1 < reports.size(); ++k) {
+      const double seen =
+          (static_cast<double>(reports[k].frame - 7 - 1) + reports[k].report.within) *
+          c.frameSeconds;
+      EXPECT_NEAR(seen, static_cast<double>(k) * ScriptedSwipe::kSampleSeconds, 1e-6);
+    }
+  }
+}
+
+// Reports carry when they were seen: a place within the frame, or a stamp
+// of the source's clock counted back from the poll. Samples of one finger
+// never go back in time nor lie after the poll.
+TEST_F(InputTest, SamplesAreTimedWithinTheirFrame) {
+  double sourceNow = 50.0;
+  input.SetSourceClock([&] { return sourceNow; });
+  TouchReport land = At(0, TouchPhase::Began, 0, 0);
+  land.within = 0.25f;
+  TouchReport move = At(0, TouchPhase::Moved, 10, 0);
+  move.within = 0.75f;
+  input.Queue(0, land);
+  input.Queue(0, move);
+  scene.Tick(0.1f);  // frame 1: 0 .. 0.1 s
+  ASSERT_EQ(input.touchCount(), 1);
+  const Touch& landed = input.GetTouch(0);
+  EXPECT_EQ(landed.phase, TouchPhase::Began);
+  EXPECT_EQ(landed.position, Vec2(10, 0));
+  ASSERT_EQ(landed.samples.size(), 2);
+  EXPECT_NEAR(landed.samples[0].time, 0.025, 1e-6);
+  EXPECT_NEAR(landed.samples[1].time, 0.075, 1e-6);
+  EXPECT_EQ(landed.samples[0].position, Vec2(0, 0));
+
+  // Stamps: 30 ms and 80 ms before the source's "now" of the poll; one
+  // from the future is taken as at the poll; one from before the finger's
+  // last sample as at that sample.
+  sourceNow = 60.0;
+  input.Queue(0, {0, TouchPhase::Moved, Vec2(20, 0), 59.97});
+  input.Queue(0, {0, TouchPhase::Moved, Vec2(30, 0), 59.92});
+  input.Queue(0, {0, TouchPhase::Moved, Vec2(40, 0), 61.0});
+  scene.Tick(0.1f);  // frame 2: 0.1 .. 0.2 s
+  const Touch& moved = input.GetTouch(0);
+  ASSERT_EQ(moved.samples.size(), 3);
+  EXPECT_NEAR(moved.samples[0].time, 0.17, 1e-6);
+  EXPECT_NEAR(moved.samples[1].time, 0.17, 1e-6);  // never back in time
+  EXPECT_NEAR(moved.samples[2].time, 0.2, 1e-6);
+  EXPECT_EQ(moved.deltaPosition, Vec2(30, 0));
+
+  scene.Tick(0.1f);  // nothing new: one sample, where it is, at the poll
+  ASSERT_EQ(input.GetTouch(0).samples.size(), 1);
+  EXPECT_NEAR(input.GetTouch(0).samples[0].time, 0.3, 1e-6);
+}
+
+TEST(TouchSamples, AFullFrameKeepsItsEndsAndGivesUpTheClosestSamples) {
+  TouchSamples samples;
+  for (int i = 0; i < TouchSamples::kCapacity; ++i) samples.Add({Vec2(float(i), 0), i * 0.01});
+  samples.Add({Vec2(100, 0), 0.155});  // 5 ms after the last: the closest pair
+  ASSERT_EQ(samples.size(), TouchSamples::kCapacity);
+  EXPECT_EQ(samples.front().position, Vec2(0, 0));
+  EXPECT_EQ(samples.back().position, Vec2(100, 0));
+  for (int i = 1; i < samples.size(); ++i) EXPECT_GT(samples[i].time, samples[i - 1].time);
 }
 
 TEST_F(InputTest, ScreenValuesFromOutsideAreClamped) {

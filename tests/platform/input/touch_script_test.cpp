@@ -44,10 +44,12 @@ TEST(TouchScriptTest, ReadsTouchesAndExpandsSwipesOnAFreeFinger) {
                                    "inline.json");
   EXPECT_EQ(script.screen(), (Screen{720, 1280, 254}));
   // Finger 0 is down during the first swipe, so it takes finger 1; the
-  // second finds finger 0 free again.
+  // second finds finger 0 free again. A swipe's finger is seen twice in
+  // each 60 Hz frame while it moves.
   EXPECT_EQ(Entries(script),
-            "0:0:began 2:0:moved 2:1:began 3:0:ended 3:1:moved 4:1:moved 5:1:moved 6:1:ended "
-            "8:0:began 9:0:moved 10:0:moved 11:0:moved 12:0:ended");
+            "0:0:began 2:0:moved 2:1:began 3:0:ended 3:1:moved 3:1:moved 4:1:moved 4:1:moved "
+            "5:1:moved 5:1:moved 6:1:ended 8:0:began 9:0:moved 9:0:moved 10:0:moved 10:0:moved "
+            "11:0:moved 11:0:moved 12:0:ended");
   EXPECT_EQ(script.lastFrame(), 12);
   EXPECT_EQ(*script.entries()[2].report.position, Vec2(360, 640));  // the screen centre
   EXPECT_FALSE(script.entries()[3].report.position.has_value());    // "ended" without x, y
@@ -109,6 +111,11 @@ TEST(TouchScriptTest, MalformedFilesNameThePlaceAndTheFault) {
       {began(R"({"id":0,"phase":"moved","x":1,"y":1})"), "finger 0 is moved but it is not down"},
       {began(R"({"id":0,"phase":"began","x":1,"y":1},{"id":0,"phase":"ended"})"),
        "at /events/0/touches/1: finger 0 is listed twice in frame 0"},
+      {began(R"({"id":0,"phase":"began","x":1,"y":1,"at":1.5})"),
+       "at /events/0/touches/0/at: must be between 0 and 1"},
+      {began(R"({"id":0,"phase":"began","x":1,"y":1,"at":0.5},)"
+             R"({"id":0,"phase":"moved","x":2,"y":1,"at":0.25})"),
+       "at /events/0/touches/1/at: finger 0 goes back in time within frame 0"},
       {R"({"events":[{"frame":0,"touches":[{"id":7,"phase":"began","x":1,"y":1}]},
                      {"frame":4,"touches":[{"id":7,"phase":"began","x":1,"y":1}]}]})",
        "at /events/1/touches/0: finger 7 lands again, but it is down since frame 0"},
