@@ -90,7 +90,7 @@ TEST(PlayerController, AFirstSwipeUpAfterTheResultStartsNothing) {
     ControllerGame g;
     c.finish(g);
     g.game.scene.Module<engine::Input>().QueueSwipe(0, engine::SwipeDirection::Up);
-    g.game.Tick(engine::ScriptedSwipe::kFrames + 30);
+    g.game.Tick(engine::ScriptedSwipe::Frames(engine::ScriptedSwipe::kNominalFrameSeconds) + 30);
     EXPECT_EQ(g.Count("SwipeUp"), 1);
     EXPECT_EQ(g.Count("Start"), 0);
     EXPECT_TRUE(g.starts.empty());
