@@ -15,6 +15,7 @@ when the total is above the budget of 1 MB (1,000,000 bytes) compressed.
 """
 import gzip
 import hashlib
+import json
 import os
 import sys
 
@@ -26,17 +27,32 @@ BUDGET = 1_000_000
 
 def write_stamped_page(page, shell):
     digest = hashlib.sha256()
+    sizes = {}
     for name in STAMPED:
         path = os.path.join(page, name)
         if os.path.exists(path):
             with open(path, "rb") as f:
-                digest.update(f.read())
+                data = f.read()
+            digest.update(data)
+            sizes[name] = len(data)
     with open(shell, encoding="utf-8") as f:
         text = f.read().replace("LASHLINE_BUILD_STAMP", digest.hexdigest()[:16])
+    text = text.replace("LASHLINE_BUILD_SIZES", json.dumps(sizes, separators=(",", ":")))
     target = os.path.join(page, "index.html")
     with open(target + ".tmp", "w", encoding="utf-8") as f:
         f.write(text)
     os.replace(target + ".tmp", target)
+
+
+def compress(path):
+    """Writes PATH.gz; returns the compressed bytes."""
+    with open(path, "rb") as f:
+        packed = gzip.compress(f.read(), compresslevel=9, mtime=0)
+    tmp = path + ".gz.tmp"
+    with open(tmp, "wb") as f:
+        f.write(packed)
+    os.replace(tmp, path + ".gz")
+    return packed
 
 
 def main(argv):
@@ -61,6 +77,7 @@ def main(argv):
             print(f"web size: cannot write the page: {e}", file=sys.stderr)
             return 1
         if "--stamp-only" in argv:
+            compress(os.path.join(page, "index.html"))
             return 0
     total_raw = total_gz = 0
     for name in PAGE_FILES:
@@ -70,16 +87,12 @@ def main(argv):
             return 1
         with open(path, "rb") as f:
             data = f.read()
-        packed = gzip.compress(data, compresslevel=9, mtime=0)
-        tmp = path + ".gz.tmp"
-        with open(tmp, "wb") as f:
-            f.write(packed)
-        os.replace(tmp, path + ".gz")
+        packed = compress(path)
         total_raw += len(data)
         total_gz += len(packed)
-        print(f"web size: {name:14} {len(data):>9,} bytes, {len(packed):>9,} gzip")
+        print(f"web size: {name:20} {len(data):>9,} bytes, {len(packed):>9,} gzip")
     verdict = "within" if total_gz <= BUDGET else "OVER"
-    print(f"web size: {'total':14} {total_raw:>9,} bytes, {total_gz:>9,} gzip "
+    print(f"web size: {'total':20} {total_raw:>9,} bytes, {total_gz:>9,} gzip "
           f"({verdict} the {BUDGET:,} byte budget)")
     if "--check" in argv and total_gz > BUDGET:
         return 1

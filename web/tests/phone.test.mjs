@@ -20,6 +20,34 @@ after(async () => {
 });
 
 const phone = { width: 390, height: 844, scale: 3, phone: true };
+
+/** openPage, also keeping the page's console errors and failed requests. */
+async function open(options) {
+  const page = await openPage(browser, options);
+  page.consoleErrors = [];
+  page.failedRequests = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
+  page.on('response', (r) => { if (r.status() >= 400) page.failedRequests.push(`${r.status()} ${r.url()}`); });
+  return page;
+}
+function assertClean(page) {
+  assert.deepEqual(page.errors, [], 'uncaught errors');
+  assert.deepEqual(page.consoleErrors, [], 'console errors');
+  assert.deepEqual(page.failedRequests, [], 'failed requests');
+}
+/** The share of a screenshot's sampled pixels that are not (nearly) black. */
+async function litShare(page) {
+  const picture = decodePng(await page.screenshot());
+  let lit = 0, all = 0;
+  for (let y = 0; y < picture.height; y += 16) {
+    for (let x = 0; x < picture.width; x += 16) {
+      const [r, g, b] = pixel(picture, x, y);
+      ++all;
+      if (r + g + b > 60) ++lit;
+    }
+  }
+  return lit / all;
+}
 const results = (page) => page.lines.filter((l) => /^level \d+ /.test(l));
 const scaleChanges = (page) => traceLines(page)
   .filter((l) => l.type === 'log' && /^render: the scene is drawn at/.test(l.text));
@@ -42,7 +70,7 @@ function medianFrameMs(page, ms) {
 }
 
 test('on a DPR 3 phone the scene scales to the frame budget while the bot wins three stages', async () => {
-  const page = await openPage(browser, phone);
+  const page = await open(phone);
   await page.goto(server.url + '?bot&trace');
   await firstFrame(page, 60000);
   await new Promise((r) => setTimeout(r, 5000));
@@ -65,12 +93,12 @@ test('on a DPR 3 phone the scene scales to the frame budget while the bot wins t
   const three = results(page).slice(0, 3);
   console.log(three.join('\n'));
   assert.ok(three.every((l) => / won /.test(l)), `results:\n${three.join('\n')}`);
-  assert.deepEqual(page.errors, []);
+  assertClean(page);
   await page.context().close();
 });
 
 test('the scaled scene beside the full one: the HUD is drawn sharp in both', async () => {
-  const page = await openPage(browser, phone);
+  const page = await open(phone);
   await page.goto(server.url + '?level=Level_2F');
   await firstFrame(page, 60000);
   const shots = {};
@@ -119,6 +147,69 @@ test('the scaled scene beside the full one: the HUD is drawn sharp in both', asy
               `${sharpness(third, ...course).toFixed(2)} at a third; HUD rows differing ${rowsDiffer(...hud)}`);
   assert.ok(hudThird > hudFull * 0.8, 'the HUD keeps its edges when the scene is scaled');
   assert.ok(sharpness(third, ...course) < sharpness(full, ...course), 'the scaled course is softer');
-  assert.deepEqual(page.errors, []);
+  assertClean(page);
   await page.context().close();
+});
+
+test('a lost WebGL context pauses the game; restored, the game is drawn again', async () => {
+  const page = await open({ ...phone, scale: 1 });
+  await page.goto(server.url + '?trace');
+  await firstFrame(page);
+  await until('a few frames', async () => (await state(page)).frame >= 10);
+  assert.ok(await litShare(page) > 0.9, 'the game is on the screen');
+  await page.evaluate(() => {
+    window.lashlineLoseContext = document.getElementById('canvas').getContext('webgl2')
+      .getExtension('WEBGL_lose_context');
+    window.lashlineLoseContext.loseContext();
+  });
+  await until('the game to pause', async () => (await state(page)).contextLost);
+  const frozen = (await state(page)).frame;
+  await new Promise((r) => setTimeout(r, 1000));
+  assert.equal((await state(page)).frame, frozen, 'no frames while the context is lost');
+  await page.evaluate(() => window.lashlineLoseContext.restoreContext());
+  await until('frames again', async () => {
+    const s = await state(page);
+    return !s.contextLost && s.frame >= frozen + 10;
+  });
+  const lit = await litShare(page);
+  writeFileSync(artifactPath('phone-after-context-restored.png'), await page.screenshot());
+  assert.ok(lit > 0.9, `the game is drawn again (${lit} of the screen lit)`);
+  const said = traceLines(page).filter((l) => l.type === 'log' && /^web: the WebGL context/.test(l.text));
+  assert.equal(said.length, 2, 'lost and back, each once in the trace');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display), 'none');
+  assertClean(page);
+  await page.context().close();
+});
+
+test('a WebGL context that does not come back is said so on the page', async () => {
+  const page = await open({ ...phone, scale: 1 });
+  await page.goto(server.url);
+  await firstFrame(page);
+  await page.evaluate(() => document.getElementById('canvas').getContext('webgl2')
+    .getExtension('WEBGL_lose_context').loseContext());
+  await until('the message', () => page.evaluate(() =>
+    document.getElementById('message').textContent.includes('graphics of this page were lost')), { timeout: 20000 });
+  await page.context().close();
+});
+
+test('a phone turned sideways asks to be turned back; a desktop window does not', async () => {
+  const turned = await open({ width: 844, height: 390, scale: 1, phone: true });
+  await turned.goto(server.url);
+  await firstFrame(turned);
+  const notice = (page) => page.evaluate(() => {
+    const turn = document.getElementById('turn');
+    return getComputedStyle(turn).display !== 'none' && turn.textContent.trim();
+  });
+  assert.match(await notice(turned), /Turn your phone upright/);
+  writeFileSync(artifactPath('phone-landscape.png'), await turned.screenshot());
+  await turned.setViewportSize({ width: 390, height: 844 });
+  await until('the notice to go', async () => !(await notice(turned)));
+  assertClean(turned);
+  await turned.context().close();
+
+  const desktop = await open({ width: 1280, height: 720 });
+  await desktop.goto(server.url);
+  await firstFrame(desktop);
+  assert.equal(await notice(desktop), false);
+  await desktop.context().close();
 });
