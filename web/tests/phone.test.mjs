@@ -89,7 +89,13 @@ test('on a DPR 3 phone the scene scales to the frame budget while the bot wins t
               `${s.sceneHeight} (scale ${s.sceneScale.toFixed(2)})`);
   for (const l of scaleChanges(page)) console.log(`  frame ${l.frame}: ${l.text}`);
 
-  await until('three stages played', () => results(page).length >= 3, { timeout: 240000, every: 500 });
+  // At a phone's frame rate three stages take a few minutes of real time.
+  await until('three stages played', () => results(page).length >= 3, { timeout: 300000, every: 500 })
+    .catch((e) => {
+      const swipes = traceLines(page).filter((l) => l.type === 'dispatch' && /^EGlobal\.Swipe/.test(l.key));
+      throw new Error(`${e.message}; results so far: ${JSON.stringify(results(page))}, ` +
+                      `${swipes.length} swipes, game time ${traceLines(page).at(-1)?.time}`);
+    });
   const three = results(page).slice(0, 3);
   console.log(three.join('\n'));
   assert.ok(three.every((l) => / won /.test(l)), `results:\n${three.join('\n')}`);

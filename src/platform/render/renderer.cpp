@@ -230,7 +230,7 @@ struct Renderer::Gpu {
   bool Build(const Font& font, std::string& error);
   bool UseSceneBuffer(int width, int height);
   void ReleaseSceneBuffer();
-  void StretchScene();
+  void StretchScene(int width, int height);
   void DrawSky(const FrameView& view, const Camera& camera, const Camera::Lens& lens, float aspect);
   void GatherMeshes(const FrameView& view, const RenderWorld& world, RenderStats& stats);
   void UseMeshProgram(const FrameView& view, const RenderWorld& world,
@@ -426,13 +426,22 @@ void Renderer::Gpu::ReleaseSceneBuffer() {
   sceneWidth = sceneHeight = 0;
 }
 
-void Renderer::Gpu::StretchScene() {
+void Renderer::Gpu::StretchScene(int width, int height) {
+  // A whole number of screen pixels per scene pixel (the floor, one pixel
+  // per CSS pixel) is drawn as blocks, as a screen of that density shows
+  // it, and costs software renderers half as much as smoothing; any other
+  // ratio is smoothed, so pixels do not come out in uneven rows.
+  const bool whole = width % sceneWidth == 0 && height % sceneHeight == 0 &&
+                     width / sceneWidth == height / sceneHeight;
+  const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glUseProgram(stretchProgram);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, sceneColor);
   glUniform1i(stretchScene, 0);
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -893,7 +902,7 @@ void Renderer::Render(Scene& scene, int viewportWidth, int viewportHeight) {
     if (scaled) {
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
       glViewport(0, 0, viewportWidth, viewportHeight);
-      gpu.StretchScene();
+      gpu.StretchScene(viewportWidth, viewportHeight);
     }
   } else {
     const Color sky = settings.skyHorizonColor;
