@@ -471,8 +471,9 @@ class Renderer {
   /// trails, then the scene's Overlay. Without a main camera only the sky's
   /// horizon colour and the overlay are drawn. Below scale 1 (SetSceneScale)
   /// the 3D part is drawn into a buffer of its own at that share of the
-  /// viewport's width and height and stretched over the viewport (smoothly)
-  /// before the overlay is drawn at the full size.
+  /// viewport's width and height and stretched over the viewport (as whole
+  /// blocks when the ratio is a whole number, smoothly otherwise) before
+  /// the overlay is drawn at the full size.
   void Render(Scene& scene, int viewportWidth, int viewportHeight);
 
   /// The share of the viewport's width and height the 3D scene is drawn at,
