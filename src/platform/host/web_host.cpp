@@ -182,6 +182,11 @@ EM_JS(void, NotifyFirstFrame, (), {
   if (Module.onFirstFrame) Module.onFirstFrame();
 });
 
+// A phone or tablet: a touch screen is the only pointer.
+EM_JS(int, TouchScreenOnly, (), {
+  return window.matchMedia && matchMedia('(pointer: coarse) and (hover: none)').matches ? 1 : 0;
+});
+
 // Tells the page that the WebGL context was lost (1) or is back (0).
 EM_JS(void, NotifyContext, (int lost), {
   var handler = lost ? Module.onContextLost : Module.onContextRestored;
@@ -591,9 +596,11 @@ std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::strin
   attributes.alpha = EM_FALSE;
   attributes.depth = EM_TRUE;
   attributes.stencil = EM_FALSE;
-  // Multisampling the whole canvas costs most where pixels are smallest:
-  // at two device pixels per CSS pixel and more, edges are left as drawn.
-  attributes.antialias = emscripten_get_device_pixel_ratio() < 2 ? EM_TRUE : EM_FALSE;
+  // Multisampling the whole canvas costs a phone most where its pixels are
+  // smallest: at two device pixels per CSS pixel and more, a phone's edges
+  // are left as drawn. Desktops keep it.
+  const bool densePhone = TouchScreenOnly() && emscripten_get_device_pixel_ratio() >= 2;
+  attributes.antialias = densePhone ? EM_FALSE : EM_TRUE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
   if (page.context <= 0) return fail("this browser offers no WebGL 2");
