@@ -155,27 +155,31 @@ TEST_F(ScaledSceneTest, TheSceneIsDrawnSmallerAndStretchedWhileTheOverlayKeepsIt
   const Image full = Frame();
   EXPECT_EQ(renderer->stats().sceneWidth, kWidth);
 
-  renderer->SetSceneScale(0.5f);
-  scene.Tick(0.01f);
-  drawHud();
-  const Image half = Frame();
-  EXPECT_EQ(renderer->stats().sceneWidth, kWidth / 2);
-  EXPECT_EQ(renderer->stats().sceneHeight, kHeight / 2);
+  // Half: whole blocks of 2 x 2; 0.7: smoothed.
+  for (const float scale : {0.5f, 0.7f}) {
+    SCOPED_TRACE(scale);
+    renderer->SetSceneScale(scale);
+    scene.Tick(0.01f);
+    drawHud();
+    const Image scaled = Frame();
+    EXPECT_EQ(renderer->stats().sceneWidth, std::lround(kWidth * scale));
+    EXPECT_EQ(renderer->stats().sceneHeight, std::lround(kHeight * scale));
 
-  // The scene in the same places and colours, filling the whole picture.
-  for (const Vec3& spot : spots) {
-    const Vec2 at = ScreenOf(camera, spot);
-    EXPECT_LT(Difference(At(full, at), At(half, at)), 40);
-  }
-  EXPECT_LT(Difference(full.At(kWidth - 3, 3), half.At(kWidth - 3, 3)), 40);
-  EXPECT_LT(Difference(full.At(kWidth / 2, kHeight / 3), half.At(kWidth / 2, kHeight / 3)), 40);
+    // The scene in the same places and colours, filling the whole picture.
+    for (const Vec3& spot : spots) {
+      const Vec2 at = ScreenOf(camera, spot);
+      EXPECT_LT(Difference(At(full, at), At(scaled, at)), 40);
+    }
+    EXPECT_LT(Difference(full.At(kWidth - 3, 3), scaled.At(kWidth - 3, 3)), 40);
+    EXPECT_LT(Difference(full.At(kWidth / 2, kHeight / 3), scaled.At(kWidth / 2, kHeight / 3)), 40);
 
-  // The HUD card and its text: the very same pixels at both scales.
-  int differing = 0;
-  for (int y = kHeight - 68; y < kHeight - 12; ++y) {
-    for (int x = 12; x < 208; ++x) differing += Difference(full.At(x, y), half.At(x, y)) > 3;
+    // The HUD card and its text: the very same pixels at every scale.
+    int differing = 0;
+    for (int y = kHeight - 68; y < kHeight - 12; ++y) {
+      for (int x = 12; x < 208; ++x) differing += Difference(full.At(x, y), scaled.At(x, y)) > 3;
+    }
+    EXPECT_EQ(differing, 0);
   }
-  EXPECT_EQ(differing, 0);
 }
 
 TEST(SceneScaleSetting, OutOfRangeScalesAreClamped) {
