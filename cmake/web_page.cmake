@@ -22,11 +22,27 @@ add_custom_command(
   COMMENT "Staging the page's assets (font cut to the glyphs the game shows)")
 add_custom_target(lashline_page_assets DEPENDS ${CMAKE_BINARY_DIR}/page-assets.stamp)
 
+# The shell is stamped with the build (tools/web_size.py --shell) after each
+# link; a change to it alone is stamped here from the files already linked.
+set(LL_PAGE_STATIC manifest.webmanifest icon-192.png icon-512.png)
+set(LL_PAGE_STATIC_OUT "")
+foreach(name ${LL_PAGE_STATIC})
+  add_custom_command(
+    OUTPUT ${LL_PAGE_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${name} ${LL_PAGE_DIR}/${name}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${name})
+  list(APPEND LL_PAGE_STATIC_OUT ${LL_PAGE_DIR}/${name})
+endforeach()
 add_custom_command(
-  OUTPUT ${LL_PAGE_DIR}/index.html
+  OUTPUT ${CMAKE_BINARY_DIR}/page-shell.stamp
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/shell.html ${LL_PAGE_DIR}/index.html
-  DEPENDS ${PROJECT_SOURCE_DIR}/web/shell.html)
-add_custom_target(lashline_page_shell DEPENDS ${LL_PAGE_DIR}/index.html)
+  COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/web_size.py ${LL_PAGE_DIR}
+          --shell ${PROJECT_SOURCE_DIR}/web/shell.html --stamp-only
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/page-shell.stamp
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/shell.html
+  VERBATIM)
+add_custom_target(lashline_page_shell DEPENDS ${CMAKE_BINARY_DIR}/page-shell.stamp
+                                              ${LL_PAGE_STATIC_OUT})
 
 add_dependencies(lashline lashline_page_assets lashline_page_shell)
 set_target_properties(lashline PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LL_PAGE_DIR} SUFFIX ".js"
@@ -39,4 +55,5 @@ target_link_options(lashline PRIVATE
   --preload-file ${LL_PAGE_ASSETS}@/assets)
 add_custom_command(TARGET lashline POST_BUILD
   COMMAND python3 ${PROJECT_SOURCE_DIR}/tools/web_size.py ${LL_PAGE_DIR}
+          --shell ${PROJECT_SOURCE_DIR}/web/shell.html
   VERBATIM)

@@ -4,10 +4,15 @@
     tools/serve_web.py PAGE_DIR [--lan] [--port N] [--exit-with-stdin]
 
 Only the page's own files are served (index.html, lashline.js,
-lashline.wasm, lashline.data); anything else is 404, nothing is listed.
-A file is sent as its precompressed FILE.gz with Content-Encoding: gzip to
-browsers that accept gzip, with an ETag, so a browser revalidates instead of
-downloading again (and keeps its compiled WebAssembly between visits). Without --lan the server listens on 127.0.0.1
+lashline.wasm, lashline.data, the web app manifest and the icons); anything
+else is 404, nothing is listed. A file is sent as its precompressed
+FILE.gz with Content-Encoding: gzip to browsers that accept gzip, with an
+ETag. Caching is what a real host should send: index.html is
+"Cache-Control: no-cache" (asked again each visit, a 304 when unchanged);
+the game's files, which the page asks for under its build's stamp
+(lashline.wasm?v=STAMP), are "public, max-age=31536000, immutable", so a
+second visit starts from the browser's cache without asking; the manifest
+and icons may be kept a day. Without --lan the server listens on 127.0.0.1
 only; with --lan on every address of the machine, so a phone on the same
 network can open it. The addresses to open are printed on stdout, one a
 line; the first line is "serving http://HOST:PORT/". --port 0 (the
@@ -28,7 +33,21 @@ PAGE_FILES = {
     "lashline.js": "text/javascript; charset=utf-8",
     "lashline.wasm": "application/wasm",
     "lashline.data": "application/octet-stream",
+    "manifest.webmanifest": "application/manifest+json",
+    "icon-192.png": "image/png",
+    "icon-512.png": "image/png",
 }
+STAMPED_FILES = {"lashline.js", "lashline.wasm", "lashline.data"}
+KEEP_A_DAY = {"manifest.webmanifest", "icon-192.png", "icon-512.png"}
+
+
+def cache_control(name, query):
+    """What a browser may keep: a stamped request names one build's file for good."""
+    if name in STAMPED_FILES and any(p.startswith("v=") and len(p) > 2 for p in query.split("&")):
+        return "public, max-age=31536000, immutable"
+    if name in KEEP_A_DAY:
+        return "public, max-age=86400"
+    return "no-cache"
 
 
 def lan_addresses():
@@ -60,7 +79,10 @@ def make_handler(page_dir):
             self.respond(send_body=True)
 
         def respond(self, send_body):
-            name = self.path.split("?", 1)[0].split("#", 1)[0].lstrip("/") or "index.html"
+            target = self.path.split("#", 1)[0]
+            query = target.split("?", 1)[1] if "?" in target else ""
+            name = target.split("?", 1)[0].lstrip("/") or "index.html"
+            caching = cache_control(name, query)
             if name not in PAGE_FILES:
                 self.send_error(404, "not part of the page")
                 return
@@ -82,7 +104,7 @@ def make_handler(page_dir):
             if self.headers.get("If-None-Match") == etag:
                 self.send_response(304)
                 self.send_header("ETag", etag)
-                self.send_header("Cache-Control", "no-cache")
+                self.send_header("Cache-Control", caching)
                 self.end_headers()
                 return
             self.send_response(200)
@@ -92,7 +114,7 @@ def make_handler(page_dir):
                 self.send_header("Content-Encoding", "gzip")
             self.send_header("Vary", "Accept-Encoding")
             self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", "no-cache")
+            self.send_header("Cache-Control", caching)
             self.end_headers()
             if send_body:
                 self.wfile.write(body)

@@ -17,6 +17,10 @@
 #include <optional>
 
 #include "app/analytics_link.h"
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
+
 #include "app/command_line.h"
 #include "app/game_types.h"
 #include "app/stage_runner.h"
@@ -258,6 +262,49 @@ struct Session {
 /// --frames: long enough to see where its last swipe led.
 constexpr float kAfterScriptSeconds = 1;
 
+#if defined(__EMSCRIPTEN__)
+/// --levels in the browser (the page's ?bench): the stages are played a
+/// slice of frames at a time, each slice at most kSliceSeconds of work,
+/// and the browser gets the page back between slices, so the tab stays
+/// responsive however many stages are asked for. The benchmark's time is
+/// the time inside the slices.
+struct SlicedStages {
+  static constexpr double kSliceSeconds = 0.012;
+
+  std::unique_ptr<Session> session;
+  const StageRunner* runner = nullptr;
+  bool bench = false;
+  float frameTime = 1.0f / 60;
+  std::ostream* out = nullptr;
+  int64_t firstFrame = 0;
+  double workSeconds = 0;
+
+  static void Slice(void* data) {
+    auto* run = static_cast<SlicedStages*>(data);
+    engine::Scene& scene = run->session->scene;
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::duration<double> spent{0};
+    while (!run->runner->finished() && spent.count() < kSliceSeconds) {
+      scene.Tick(run->frameTime);
+      spent = std::chrono::steady_clock::now() - start;
+    }
+    run->workSeconds += spent.count();
+    if (!run->runner->finished()) return;
+    emscripten_cancel_main_loop();
+    if (run->bench) {
+      const int64_t frames = scene.time().frameCount() - run->firstFrame;
+      *run->out << "bench: " << frames << " frames (" << scene.time().time()
+                << " s of game time) in " << run->workSeconds
+                << " s: " << static_cast<int64_t>(frames / std::max(run->workSeconds, 1e-9))
+                << " simulated frames per second\n"
+                << std::flush;
+    }
+    delete run;
+  }
+};
+#endif
+
+
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLineResult parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
@@ -470,6 +517,22 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   scene.Awaken(*root);
 
+#if defined(__EMSCRIPTEN__)
+  if (options.levels) {
+    auto* run = new SlicedStages();
+    run->runner = runner.get();
+    run->bench = options.bench;
+    run->frameTime = options.frameTime;
+    run->out = &out;
+    run->firstFrame = scene.time().frameCount();
+    run->session = std::move(session);
+    // Called again as soon as the browser has had its turn (not once per
+    // animation frame, which a hidden tab would stop).
+    emscripten_set_main_loop_arg(&SlicedStages::Slice, run, 0, EM_FALSE);
+    emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 1);
+    return 0;
+  }
+#endif
   if (host.name() == "web") {
     // The browser calls the frames from now on, after this returns; the
     // session is the page's for as long as the page is open.

@@ -42,7 +42,11 @@
 // touch move also the moves it stands for, and a finger an event no longer
 // lists is ended. Positions are canvas device pixels, y up; the density is
 // 160 x devicePixelRatio dpi (a CSS pixel on a phone is close to 1/160 inch).
-// While the page is hidden the game does not advance; when it shows again
+// The 3D scene may be drawn at a lower resolution than the canvas when
+// frames take too long (SceneScale in render.h; never below one buffer
+// pixel per CSS pixel), the interface always at device pixels. A lost
+// WebGL context pauses the game as a hidden page does, and a restored one
+// gets a new renderer. While the page is hidden the game does not advance; when it shows again
 // the next frame is one frame long, so game time does not jump. Its sound
 // goes through Web Audio: held by the browser until the first touch, click
 // or key (each asks to unlock the scene's Audio until it runs, a touch at

@@ -28,6 +28,20 @@
 // browser has no other way to say it) and handed to the scene's Time when
 // it is known.
 //
+// Resolution: the canvas and the interface stay at device pixels, but a
+// phone's GPU (or software WebGL) may not afford the 3D scene at three
+// device pixels per CSS pixel. Every animation frame's interval goes to a
+// SceneScale (render.h says how it decides) whose floor is one buffer
+// pixel per CSS pixel; each change of scale goes to the renderer and, as a
+// log line, to the trace.
+//
+// A lost WebGL context (a phone reclaiming GPU memory, a driver reset):
+// the host cancels the loss event (so the browser may restore the context),
+// pauses the game as when hidden and lets go of the renderer; on restore it
+// builds a new renderer (every GPU resource again) and goes on. The page
+// is told both (Module.onContextLost / onContextRestored), so it can say
+// what happened if the context does not come back.
+//
 // Sound: the scene's Audio plays through Emscripten's OpenAL (Web Audio).
 // Browsers keep a page's audio suspended until a user gesture, so every
 // touch, mouse press or key asks to unlock it (Audio::Unlock resumes the
@@ -38,7 +52,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "platform/host/host.h"
 #include "platform/input/input.h"
@@ -156,9 +172,12 @@ constexpr float kDpiPerDevicePixelRatio = 160;  // a CSS pixel on a phone is abo
 
 // clang-format off
 // The browser's vibration call, where there is one (not on iPhones): a
-// short pattern per preset kind, in milliseconds (on, off, on, ...).
+// short pattern per preset kind, in milliseconds (on, off, on, ...). Before
+// the page's first user gesture the browser refuses it (with a console
+// line), so it is not called then.
 EM_JS(void, VibrateBrowser, (const int* pattern, int count), {
   if (!navigator.vibrate) return;
+  if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
   var list = [];
   for (var i = 0; i < count; ++i) list.push(HEAP32[(pattern >> 2) + i]);
   try { navigator.vibrate(list); } catch (e) {}
@@ -179,11 +198,25 @@ EM_JS(void, NotifyFirstFrame, (), {
   if (Module.onFirstFrame) Module.onFirstFrame();
 });
 
+// A phone or tablet: a touch screen is the only pointer.
+EM_JS(int, TouchScreenOnly, (), {
+  return window.matchMedia && matchMedia('(pointer: coarse) and (hover: none)').matches ? 1 : 0;
+});
+
+// Tells the page that the WebGL context was lost (1) or is back (0).
+EM_JS(void, NotifyContext, (int lost), {
+  var handler = lost ? Module.onContextLost : Module.onContextRestored;
+  if (handler) handler();
+});
+
 // Lets the page ask the running game what it shows (tests and tools),
 // and takes that again when the host goes.
 EM_JS(void, PublishState, (void* page), {
   Module.lashlineState = page ? function() {
     return JSON.parse(UTF8ToString(Module._lashline_page_state(page)));
+  } : undefined;
+  Module.lashlinePinSceneScale = page ? function(scale) {
+    Module._lashline_pin_scene_scale(page, scale);
   } : undefined;
 });
 
@@ -292,7 +325,10 @@ struct WebHost::Page {
   double lastFrameMs = -1;  // animation-frame time of the last tick; -1: the next is one frame
   double frameStartMs = 0;  // the page's clock when the frame being run began
   bool hidden = false;
+  bool contextLost = false;
   bool firstFrameDrawn = false;
+  SceneScale sceneScale{kRefreshRateBeforeTiming};
+  float pinnedSceneScale = 0;  // > 0: set by lashline_pin_scene_scale, not by the frame times
   int refreshRate = kRefreshRateBeforeTiming;
   std::vector<double> intervals;  // seconds, while the refresh rate is measured
   std::string stateText;          // what lashline_page_state last returned
@@ -330,17 +366,27 @@ struct WebHost::Page {
     width = w;
     height = h;
     devicePixelRatio = ratio;
+    const float before = sceneScale.scale();
+    sceneScale.SetFloor(ratio > 1 ? float(1 / ratio) : 1.0f);
+    sceneScale.Restart();
+    if (renderer && pinnedSceneScale <= 0 && sceneScale.scale() != before) {
+      renderer->SetSceneScale(sceneScale.scale());
+      ReportSceneScale("the pixel ratio changed");
+    }
     emscripten_set_canvas_element_size(canvas(), w, h);
     if (input) input->SetScreen({w, h, float(kDpiPerDevicePixelRatio * ratio)});
   }
 
   void Frame(double nowMs) {
-    if (hidden) return;
+    if (hidden || contextLost) return;
     FollowCanvasSize();
     const double nominal = 1.0 / refreshRate;
     double seconds = lastFrameMs < 0 ? nominal : (nowMs - lastFrameMs) / 1000.0;
     if (!(seconds > 0)) seconds = nominal;
-    if (lastFrameMs >= 0) MeasureRefreshRate(seconds);
+    if (lastFrameMs >= 0) {
+      MeasureRefreshRate(seconds);
+      FollowFrameBudget(seconds);
+    }
     lastFrameMs = nowMs;
     frameStartMs = nowMs;
     emscripten_webgl_make_context_current(context);
@@ -351,6 +397,81 @@ struct WebHost::Page {
     }
   }
 
+  void FollowFrameBudget(double seconds) {
+    if (!sceneScale.AddFrame(seconds) || pinnedSceneScale > 0 || !renderer) return;
+    renderer->SetSceneScale(sceneScale.scale());
+    ReportSceneScale("frames took " +
+                     std::to_string(std::lround(sceneScale.lastMedianSeconds() * 1000)) +
+                     " ms for a budget of " +
+                     std::to_string(std::lround(sceneScale.budgetSeconds() * 1000)) + " ms");
+  }
+
+  void ReportSceneScale(const std::string& why) {
+    if (!scene || !renderer) return;
+    const float s = renderer->sceneScale();
+    const long w = std::max(1L, std::lround(width * s)), h = std::max(1L, std::lround(height * s));
+    char share[16];
+    std::snprintf(share, sizeof share, "%.2f", s);
+    scene->log().Info("render: the scene is drawn at " + std::to_string(w) + " x " +
+                      std::to_string(h) + " of " + std::to_string(width) + " x " +
+                      std::to_string(height) + " (scale " + share + "): " + why);
+  }
+
+  /// Fixes the scene's scale (tests, pictures); 0 or less hands it back to
+  /// the frame times.
+  void PinSceneScale(float scale) {
+    pinnedSceneScale = std::isfinite(scale) ? scale : 0;
+    if (!renderer) return;
+    renderer->SetSceneScale(pinnedSceneScale > 0 ? pinnedSceneScale : sceneScale.scale());
+    ReportSceneScale(pinnedSceneScale > 0 ? "pinned" : "following the frame times");
+  }
+
+  void OnContextLost() {
+    if (contextLost) return;
+    contextLost = true;
+    // Every GL object went with the context; the renderer is let go while
+    // GL calls do nothing and a new one is built on restore.
+    if (renderer) {
+      renderer->Uninstall();
+      renderer.reset();
+    }
+    if (scene) {
+      scene->log().Info("web: the WebGL context was lost; the game waits for it");
+      scene->Module<Audio>().SetPaused(true);
+    }
+    if (touches) touches->CancelAll();
+    if (mouseAndKeys) mouseAndKeys->FocusLost();
+    NotifyContext(1);
+  }
+
+  void OnContextRestored() {
+    if (!contextLost) return;
+    emscripten_webgl_make_context_current(context);
+    RendererSettings rendererSettings;
+    rendererSettings.assetsRoot = settings.assetsRoot;
+    std::string error;
+    renderer = Renderer::Create(rendererSettings, error);
+    if (!renderer) {
+      if (scene) scene->log().Error("web: the WebGL context came back but " + error);
+      return;  // still lost as far as the page can tell
+    }
+    contextLost = false;
+    lastFrameMs = -1;  // the first frame back is one frame long
+    sceneScale.Restart();
+    renderer->SetSceneScale(pinnedSceneScale > 0 ? pinnedSceneScale : sceneScale.scale());
+    if (scene) {
+      InstallRenderer();
+      scene->Module<Audio>().SetPaused(hidden);
+      scene->log().Info("web: the WebGL context is back; drawing again");
+    }
+    NotifyContext(0);
+  }
+
+  void InstallRenderer() {
+    Page* p = this;
+    renderer->Install(*scene, [p] { return Renderer::Viewport{p->width, p->height}; });
+  }
+
   void MeasureRefreshRate(double seconds) {
     if (intervals.size() >= kIntervalsToMeasure) return;
     intervals.push_back(seconds);
@@ -358,6 +479,9 @@ struct WebHost::Page {
     if (int hz = RefreshRateFromIntervals(intervals); hz > 0) {
       refreshRate = hz;
       scene->time().SetDisplayRefreshRate(hz);
+      // A page that draws slowly measures a low rate; the budget is never
+      // taken from below 60 Hz, or slow frames would look like the budget.
+      sceneScale.SetRefreshRate(std::max(hz, kRefreshRateBeforeTiming));
     }
   }
 
@@ -369,8 +493,9 @@ struct WebHost::Page {
   void SetHidden(bool nowHidden) {
     if (nowHidden == hidden) return;
     hidden = nowHidden;
-    if (scene) scene->Module<Audio>().SetPaused(hidden);
+    if (scene) scene->Module<Audio>().SetPaused(hidden || contextLost);
     lastFrameMs = -1;  // the first frame back is one frame long
+    sceneScale.Restart();
     if (hidden) {
       if (touches) touches->CancelAll();
       if (mouseAndKeys) mouseAndKeys->FocusLost();
@@ -383,6 +508,10 @@ struct WebHost::Page {
     state["time"] = scene ? scene->time().time() : 0.0;
     state["unscaledTime"] = scene ? scene->time().unscaledTime() : 0.0;
     state["hidden"] = hidden;
+    state["contextLost"] = contextLost;
+    state["sceneScale"] = renderer ? renderer->sceneScale() : 0.0f;
+    state["sceneWidth"] = renderer ? renderer->stats().sceneWidth : 0;
+    state["sceneHeight"] = renderer ? renderer->stats().sceneHeight : 0;
     static constexpr const char* kAudioStates[] = {"none", "suspended", "running", "closed"};
     const int audio = AudioOutputState();
     state["audio"] = kAudioStates[audio >= 0 && audio < 4 ? audio : 0];
@@ -504,6 +633,16 @@ struct WebHost::Page {
     return EM_FALSE;
   }
 
+  static EM_BOOL OnContextLostEvent(int, const void*, void* data) {
+    Of(data).OnContextLost();
+    return EM_TRUE;  // cancelled: the browser may give the context back
+  }
+
+  static EM_BOOL OnContextRestoredEvent(int, const void*, void* data) {
+    Of(data).OnContextRestored();
+    return EM_TRUE;
+  }
+
   static void OnFrame(void* data) { Of(data).Frame(emscripten_get_now()); }
 };
 
@@ -511,6 +650,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* lashline_page_state(void* page) {
   WebHost::Page& p = *static_cast<WebHost::Page*>(page);
   p.stateText = p.State();
   return p.stateText.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lashline_pin_scene_scale(void* page, float scale) {
+  static_cast<WebHost::Page*>(page)->PinSceneScale(scale);
 }
 
 WebHost::WebHost() = default;
@@ -533,7 +676,11 @@ std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::strin
   attributes.alpha = EM_FALSE;
   attributes.depth = EM_TRUE;
   attributes.stencil = EM_FALSE;
-  attributes.antialias = EM_TRUE;
+  // Multisampling the whole canvas costs a phone most where its pixels are
+  // smallest: at two device pixels per CSS pixel and more, a phone's edges
+  // are left as drawn. Desktops keep it.
+  const bool densePhone = TouchScreenOnly() && emscripten_get_device_pixel_ratio() >= 2;
+  attributes.antialias = densePhone ? EM_FALSE : EM_TRUE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
   if (page.context <= 0) return fail("this browser offers no WebGL 2");
@@ -561,6 +708,9 @@ std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::strin
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, &Page::OnKey);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, data, EM_TRUE, &Page::OnBlur);
   emscripten_set_visibilitychange_callback(data, EM_TRUE, &Page::OnVisibility);
+  emscripten_set_webglcontextlost_callback(canvas, data, EM_TRUE, &Page::OnContextLostEvent);
+  emscripten_set_webglcontextrestored_callback(canvas, data, EM_TRUE,
+                                               &Page::OnContextRestoredEvent);
   EmscriptenVisibilityChangeEvent visibility;
   if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) {
     page.hidden = visibility.hidden;
@@ -589,8 +739,7 @@ void WebHost::Attach(Scene& scene) {
   scene.Module<Audio>().SetDevice(OpenAlDevice::Open(scene.log()));
   scene.Module<Audio>().SetPaused(page.hidden);
   emscripten_webgl_make_context_current(page.context);
-  Page* p = &page;
-  page.renderer->Install(scene, [p] { return Renderer::Viewport{p->width, p->height}; });
+  if (page.renderer) page.InstallRenderer();
   PublishState(&page);
 }
 

@@ -359,6 +359,7 @@ struct RenderStats {
   int particlesDrawn = 0;  // billboards
   int trailsDrawn = 0;     // ribbons
   int overlayShapes = 0;
+  int sceneWidth = 0, sceneHeight = 0;  // pixels the 3D scene was drawn at
 };
 
 struct RendererSettings {
@@ -368,6 +369,86 @@ struct RendererSettings {
   /// The interface font, relative to assetsRoot.
   std::string fontPath = "Fonts/DejaVuSans-Bold.ttf";
   FontSettings font;
+};
+
+/// How much of the screen's resolution the 3D scene can afford: the
+/// share of the canvas's width and height its buffer gets (the interface is
+/// always drawn at the full resolution, so text stays sharp). A host feeds
+/// it the time of every frame and gives the renderer scale().
+///
+/// What decides the scale:
+/// - Measured: the wall-clock time between the starts of two frames, as the
+///   player sees it (in the browser, between animation frames; a slow GPU
+///   shows there, since the browser holds the next frame until the last one
+///   is drawn). Frames longer than kHitchSeconds (a tab switch, a pause)
+///   are not counted.
+/// - Over: windows of at least kWindowFrames frames and kWindowSeconds;
+///   each window's median frame time is compared with the budget (one
+///   refresh interval of the display), so a single slow frame (a garbage
+///   collection) moves nothing.
+/// - Shrink: a window whose median is over kSlowShare of the budget shrinks
+///   the scale at once, in proportion (pixels cost time: the scale's square
+///   follows budget / median), by at least one step of kStep, never below
+///   the floor (the host sets it: one buffer pixel per CSS pixel).
+/// - Grow: after kGrowSeconds of windows within kRoomShare of the budget,
+///   one step up. A step up that was too much (slow within kProbeSeconds)
+///   goes back one step and is remembered: trying that scale again waits
+///   twice as long each time (up to kLongestGrowSeconds), so the scale
+///   settles instead of flickering between two steps. When that scale
+///   holds for kSettledSeconds it is forgotten.
+/// - After each change the next kSettleFrames frames are not counted (the
+///   first frames at a new size pay for the new buffer).
+/// At scale 1 the renderer draws as it always did; a host that never feeds
+/// frames (the headless one) never changes the scale.
+class SceneScale {
+ public:
+  static constexpr float kStep = 0.9f;  // linear: 0.81 of the pixels per step
+  static constexpr int kWindowFrames = 8;
+  static constexpr double kWindowSeconds = 0.5;
+  static constexpr double kHitchSeconds = 0.5;
+  static constexpr double kSlowShare = 1.25;
+  static constexpr double kRoomShare = 1.1;
+  static constexpr double kGrowSeconds = 3;
+  static constexpr double kLongestGrowSeconds = 48;
+  static constexpr double kProbeSeconds = 1.5;
+  static constexpr double kSettledSeconds = 10;
+  static constexpr int kSettleFrames = 3;
+
+  /// The budget is one frame of `refreshRate` Hz; the floor is clamped to
+  /// (0, 1] (a non-finite one is 1).
+  SceneScale(int refreshRate = 60, float floor = 1);
+
+  /// Counts one frame of `seconds`; true when the scale changed.
+  bool AddFrame(double seconds);
+  /// The display's rate changed: a new budget, the measuring starts again.
+  void SetRefreshRate(int refreshRate);
+  /// A new floor (the pixel ratio changed); the scale is kept above it.
+  void SetFloor(float floor);
+  /// Forgets the frames of the current window (after a pause).
+  void Restart();
+
+  float scale() const { return scale_; }
+  float floor() const { return floor_; }
+  double budgetSeconds() const { return budget_; }
+  /// The median of the last window that was judged, seconds (0 before one).
+  double lastMedianSeconds() const { return lastMedian_; }
+
+ private:
+  void Change(float to);
+
+  double budget_;
+  float floor_;
+  float scale_ = 1;
+  std::vector<double> window_;
+  double windowSeconds_ = 0;
+  double roomSeconds_ = 0;  // windows in a row with room to grow
+  double sinceChange_ = 0;  // seconds since the last change
+  bool lastWasGrow_ = false;
+  double growWait_ = kGrowSeconds;  // before trying tooMuch_ again
+  static constexpr float kNothingTooMuch = 2;
+  float tooMuch_ = kNothingTooMuch;  // the last step up that was too slow
+  int settleFrames_ = 0;
+  double lastMedian_ = 0;
 };
 
 /// Draws scenes into the framebuffer bound when Render is called. Belongs
@@ -390,8 +471,17 @@ class Renderer {
   /// Draws one frame of `scene` through Camera::main(scene): sky, solid
   /// meshes, ropes, contact shadows, see-through meshes, particles and
   /// trails, then the scene's Overlay. Without a main camera only the sky's
-  /// horizon colour and the overlay are drawn.
+  /// horizon colour and the overlay are drawn. Below scale 1 (SetSceneScale)
+  /// the 3D part is drawn into a buffer of its own at that share of the
+  /// viewport's width and height and stretched over the viewport (as whole
+  /// blocks when the ratio is a whole number, smoothly otherwise) before
+  /// the overlay is drawn at the full size.
   void Render(Scene& scene, int viewportWidth, int viewportHeight);
+
+  /// The share of the viewport's width and height the 3D scene is drawn at,
+  /// clamped to [1/16, 1] (not finite: 1). See SceneScale.
+  void SetSceneScale(float scale);
+  float sceneScale() const { return sceneScale_; }
 
   struct Viewport {
     int width = 0, height = 0;
@@ -414,6 +504,7 @@ class Renderer {
   std::shared_ptr<const Font> font_;
   std::string fontProblem_;  // logged at the first Render, then cleared
   RenderStats stats_;
+  float sceneScale_ = 1;
   Scene* installedScene_ = nullptr;
   std::weak_ptr<const char> installedSceneLife_;
   int hookId_ = 0;

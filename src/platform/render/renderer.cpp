@@ -12,6 +12,11 @@
 // font atlas). A frame is therefore about fifteen draws whatever the
 // number of objects.
 //
+// Resolution: below scale 1 (a slow GPU, see SceneScale) the 3D part goes
+// into a colour texture and depth buffer of its own, kept while the size
+// holds, and one full-screen triangle stretches it over the viewport; the
+// overlay is then drawn at the viewport's own resolution.
+//
 // Order: sky, solid meshes, ropes, contact shadows (they lie on what is
 // solid), see-through meshes farthest first, particles and trails (depth
 // tested, not written), then the overlay on top.
@@ -159,7 +164,12 @@ void PointMeshInstances(GLuint buffer, size_t byteOffset) {
 }  // namespace
 
 struct Renderer::Gpu {
-  GLuint skyProgram = 0, meshProgram = 0, discProgram = 0, softProgram = 0, overlayProgram = 0;
+  GLuint skyProgram = 0, meshProgram = 0, discProgram = 0, softProgram = 0, overlayProgram = 0,
+         stretchProgram = 0;
+  GLint stretchScene = -1;
+  // The scaled scene's buffer (none until a scale below 1 is drawn).
+  GLuint sceneFramebuffer = 0, sceneColor = 0, sceneDepth = 0;
+  int sceneWidth = 0, sceneHeight = 0;
   SceneUniforms skyScene, meshScene, discScene, softScene;
   GLint skyRight = -1, skyUp = -1, skyForward = -1, skyTanHalf = -1;
   GLint meshLightDirection = -1, meshLightColor = -1, meshAmbient = -1;
@@ -206,7 +216,9 @@ struct Renderer::Gpu {
                         tubeBuffer,     tubeIndices, softBuffer};
     glDeleteBuffers(7, buffers);
     glDeleteTextures(1, &atlas);
-    for (GLuint p : {skyProgram, meshProgram, discProgram, softProgram, overlayProgram}) {
+    ReleaseSceneBuffer();
+    for (GLuint p :
+         {skyProgram, meshProgram, discProgram, softProgram, overlayProgram, stretchProgram}) {
       glDeleteProgram(p);
     }
   }
@@ -216,6 +228,9 @@ struct Renderer::Gpu {
   size_t seeThroughStart[kPrimitiveCount] = {};
 
   bool Build(const Font& font, std::string& error);
+  bool UseSceneBuffer(int width, int height);
+  void ReleaseSceneBuffer();
+  void StretchScene(int width, int height);
   void DrawSky(const FrameView& view, const Camera& camera, const Camera::Lens& lens, float aspect);
   void GatherMeshes(const FrameView& view, const RenderWorld& world, RenderStats& stats);
   void UseMeshProgram(const FrameView& view, const RenderWorld& world,
@@ -242,6 +257,7 @@ bool Renderer::Gpu::Build(const Font& font, std::string& error) {
       {&discProgram, "shadow", shaders::kDiscVertex, shaders::kDiscFragment},
       {&softProgram, "sprite", shaders::kSoftVertex, shaders::kSoftFragment},
       {&overlayProgram, "overlay", shaders::kOverlayVertex, shaders::kOverlayFragment},
+      {&stretchProgram, "stretch", shaders::kStretchVertex, shaders::kStretchFragment},
   };
   for (const Source& s : sources) {
     *s.program = gl::BuildProgram(s.name, s.vertex, s.fragment, error);
@@ -261,6 +277,7 @@ bool Renderer::Gpu::Build(const Font& font, std::string& error) {
   overlayViewport = glGetUniformLocation(overlayProgram, "uViewport");
   softGlow = glGetUniformLocation(softProgram, "uGlow");
   overlayAtlas = glGetUniformLocation(overlayProgram, "uAtlas");
+  stretchScene = glGetUniformLocation(stretchProgram, "uScene");
 
   glGenBuffers(1, &instanceBuffer);
   glGenVertexArrays(1, &emptyVao);
@@ -365,6 +382,71 @@ bool Renderer::Gpu::Build(const Font& font, std::string& error) {
     return false;
   }
   return true;
+}
+
+// Binds a framebuffer of `width` x `height` for the scaled scene, made or
+// remade when the size changed. False (nothing bound) when the driver
+// refuses it; the scene is then drawn at the full size.
+bool Renderer::Gpu::UseSceneBuffer(int width, int height) {
+  if (sceneFramebuffer && width == sceneWidth && height == sceneHeight) {
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+    return true;
+  }
+  ReleaseSceneBuffer();
+  glGenTextures(1, &sceneColor);
+  glBindTexture(GL_TEXTURE_2D, sceneColor);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &sceneDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &sceneFramebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    ReleaseSceneBuffer();
+    return false;
+  }
+  sceneWidth = width;
+  sceneHeight = height;
+  return true;
+}
+
+void Renderer::Gpu::ReleaseSceneBuffer() {
+  glDeleteFramebuffers(1, &sceneFramebuffer);
+  glDeleteRenderbuffers(1, &sceneDepth);
+  glDeleteTextures(1, &sceneColor);
+  sceneFramebuffer = sceneDepth = sceneColor = 0;
+  sceneWidth = sceneHeight = 0;
+}
+
+void Renderer::Gpu::StretchScene(int width, int height) {
+  // A whole number of screen pixels per scene pixel (the floor, one pixel
+  // per CSS pixel) is drawn as blocks, as a screen of that density shows
+  // it, and costs software renderers half as much as smoothing; any other
+  // ratio is smoothed, so pixels do not come out in uneven rows.
+  const bool whole = width % sceneWidth == 0 && height % sceneHeight == 0 &&
+                     width / sceneWidth == height / sceneHeight;
+  const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(stretchProgram);
+  glUniform1i(stretchScene, 0);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ++drawCalls;
 }
 
 void Renderer::Gpu::DrawSky(const FrameView& view, const Camera& camera, const Camera::Lens& lens,
@@ -753,13 +835,30 @@ void Renderer::Render(Scene& scene, int viewportWidth, int viewportHeight) {
   Overlay& overlay = scene.Module<Overlay>();
   if (!overlay.font()) overlay.SetFont(font_);
 
-  glViewport(0, 0, viewportWidth, viewportHeight);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const float aspect = float(viewportWidth) / float(viewportHeight);
 
-  if (Camera* camera = Camera::main(scene)) {
+  Camera* camera = Camera::main(scene);
+  // The framebuffer the frame goes to (the window's, or a HeadlessContext's).
+  GLint target = 0;
+  bool scaled = false;
+  stats_.sceneWidth = viewportWidth;
+  stats_.sceneHeight = viewportHeight;
+  if (camera && sceneScale_ < 1) {
+    const int w = std::max(1, static_cast<int>(std::lround(viewportWidth * sceneScale_)));
+    const int h = std::max(1, static_cast<int>(std::lround(viewportHeight * sceneScale_)));
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    scaled = gpu.UseSceneBuffer(w, h);
+    if (scaled) {
+      stats_.sceneWidth = w;
+      stats_.sceneHeight = h;
+    }
+  }
+  glViewport(0, 0, stats_.sceneWidth, stats_.sceneHeight);
+
+  if (camera) {
     const Camera::Lens lens = camera->lens();
     if (lens.adjusted && !camera->lensReported_) {
       camera->lensReported_ = true;
@@ -800,6 +899,11 @@ void Renderer::Render(Scene& scene, int viewportWidth, int viewportHeight) {
     glUseProgram(gpu.meshProgram);
     gpu.DrawSeeThrough();
     gpu.DrawEffects(view, scene, *camera, stats_);
+    if (scaled) {
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+      glViewport(0, 0, viewportWidth, viewportHeight);
+      gpu.StretchScene(viewportWidth, viewportHeight);
+    }
   } else {
     const Color sky = settings.skyHorizonColor;
     glClearColor(sky.r, sky.g, sky.b, 1);
@@ -810,6 +914,10 @@ void Renderer::Render(Scene& scene, int viewportWidth, int viewportHeight) {
   glBindVertexArray(0);
   glUseProgram(0);
   stats_.drawCalls = gpu.drawCalls;
+}
+
+void Renderer::SetSceneScale(float scale) {
+  sceneScale_ = std::isfinite(scale) ? std::clamp(scale, 1.0f / 16, 1.0f) : 1.0f;
 }
 
 void Renderer::Install(Scene& scene, std::function<Viewport()> viewport) {

@@ -214,6 +214,26 @@ void main() {
 }
 )";
 
+// The 3D scene drawn at a lower resolution, stretched over the viewport: a
+// full-screen triangle made from gl_VertexID, sampled smoothly.
+inline constexpr const char* kStretchVertex = LL_GLSL_HEADER R"(
+out vec2 vUv;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = corner;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kStretchFragment = LL_GLSL_HEADER R"(
+uniform sampler2D uScene;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uScene, vUv).rgb, 1.0);
+}
+)";
+
 #undef LL_GLSL_SKY_AND_FOG
 #undef LL_GLSL_HEADER
 
