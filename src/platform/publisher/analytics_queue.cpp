@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -23,6 +24,18 @@ namespace {
 
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
+
+// A whole number that fits an int64_t, or nothing: a file may hold 1e60 or
+// 3.5 where a count belongs, and converting those is undefined.
+std::optional<int64_t> WholeNumber(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<uint64_t>();
+    if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  return std::nullopt;
+}
 
 bool IsHex16(const std::string& text) {
   if (text.size() != 16) return false;
@@ -99,20 +112,25 @@ void EventQueue::Load(std::string* problem) {
   Json document = Json::parse(text.str(), nullptr, false);
   if (document.is_discarded() || !document.is_object()) return setAside("not a JSON object");
   try {
-    const auto high = document.at("install_high").get<int64_t>();
-    const auto low = document.at("install_low").get<int64_t>();
-    const auto next = document.at("next_sequence").get<int64_t>();
-    if (high < INT32_MIN || high > INT32_MAX || low < INT32_MIN || low > INT32_MAX || next < 1)
+    const auto high = WholeNumber(document.at("install_high"));
+    const auto low = WholeNumber(document.at("install_low"));
+    const auto next = WholeNumber(document.at("next_sequence"));
+    if (!high || !low || !next || *high < INT32_MIN || *high > INT32_MAX || *low < INT32_MIN ||
+        *low > INT32_MAX || *next < 1)
       return setAside("install id or sequence out of range");
     installId_ =
-        (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
-    nextSequence_ = static_cast<uint64_t>(next);
+        (static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) | static_cast<uint32_t>(*low);
+    nextSequence_ = static_cast<uint64_t>(*next);
     uint64_t previous = 0;
     for (const Json& item : document.at("events")) {
       QueuedEvent event;
-      event.sequence = item.at("seq").get<uint64_t>();
+      const auto sequence = WholeNumber(item.at("seq"));
+      const auto level = WholeNumber(item.at("level"));
+      if (!sequence || *sequence < 1 || !level || *level < 1 || *level > INT32_MAX)
+        return setAside("event " + std::to_string(events_.size() + 1) + " is malformed");
+      event.sequence = static_cast<uint64_t>(*sequence);
       event.kind = item.at("kind").get<std::string>();
-      event.level = item.at("level").get<int32_t>();
+      event.level = static_cast<int32_t>(*level);
       event.levelTemplate = item.at("template").get<std::string>();
       event.gameTime = item.at("time").get<double>();
       event.session = item.at("session").get<std::string>();

@@ -187,7 +187,17 @@ TEST(AnalyticsQueue, SetsAsideAFileItCannotTrustAndSaysWhere) {
            R"({"seq":5,"kind":"start","level":1,"template":"","time":0,"session":"0123456789abcdef"}]})"),
        std::string(
            R"({"install_high":1,"install_low":2,"next_sequence":3,"events":[)"
-           R"({"seq":1,"kind":"drop table","level":1,"template":"","time":0,"session":"0123456789abcdef"}]})")}) {
+           R"({"seq":1,"kind":"drop table","level":1,"template":"","time":0,"session":"0123456789abcdef"}]})"),
+       // Numbers no integer holds where counts belong: refused, never converted.
+       std::string(R"({"install_high":1,"install_low":6.7e61,"next_sequence":3,"events":[]})"),
+       std::string(
+           R"({"install_high":1,"install_low":2,"next_sequence":18446744073709551615,"events":[]})"),
+       std::string(
+           R"({"install_high":1,"install_low":2,"next_sequence":3,"events":[)"
+           R"({"seq":-1,"kind":"start","level":1,"template":"","time":0,"session":"0123456789abcdef"}]})"),
+       std::string(
+           R"({"install_high":1,"install_low":2,"next_sequence":3,"events":[)"
+           R"({"seq":1,"kind":"start","level":1.5,"template":"","time":0,"session":"0123456789abcdef"}]})")}) {
     { std::ofstream(file) << text; }
     std::string problem;
     EventQueue queue(file, &problem);
