@@ -111,6 +111,7 @@ struct PhysicsWorld::Impl {
     WorldShape shape;
     Bounds box;
     int treeItem = -1;
+    bool queued = false;  // in movedColliders
   };
 
   struct BodySlot {
@@ -211,6 +212,10 @@ struct PhysicsWorld::Impl {
   uint64_t syncedBodyEpoch = 0;
   StaticTree tree;
   std::vector<uint32_t> bodyColliders;  // live colliders on bodies, sync order
+  // Colliders whose pose turned stale or whose shape changed since the last
+  // sync that re-read poses: a static collider not among them is unchanged
+  // and costs nothing per step.
+  std::vector<uint32_t> movedColliders;
 
   std::map<PairKey, PairState> pairs;
   std::vector<SolverBody> solverBodies;
@@ -240,6 +245,7 @@ struct PhysicsWorld::Impl {
   /// registered. Also records the chain of transforms it looked through.
   uint32_t FindBody(ColliderSlot& slot);
   void RefreshShape(ColliderSlot& slot);
+  void NoteMoved(uint32_t index);
   /// Brings attachments, shapes, the tree and the body lists up to date.
   /// `poses`: also re-read colliders whose transform moved (every step); a
   /// query between steps only settles colliders switched on since.
