@@ -56,6 +56,13 @@ struct Sound {
   double seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0; }
 };
 
+/// A sound by name and the code that makes it (its samples may take a
+/// while to compute).
+struct SoundMaker {
+  std::string name;
+  std::function<Sound()> make;
+};
+
 struct PlayParams {
   float volume = 1;  // gain, 0..1
   float pitch = 1;   // playback-rate factor
@@ -80,6 +87,8 @@ class AudioDevice {
   virtual bool IsPlaying(VoiceId voice) const = 0;
   /// Holds (true) or resumes (false) the whole output.
   virtual void SetPaused(bool paused) = 0;
+  /// Whether anything is ever heard from it (false: sounds need not be made).
+  virtual bool audible() const { return true; }
 };
 
 /// Plays on nothing; every voice has ended at once.
@@ -92,6 +101,7 @@ class NullAudioDevice final : public AudioDevice {
   void Stop(VoiceId) override {}
   bool IsPlaying(VoiceId) const override { return false; }
   void SetPaused(bool) override {}
+  bool audible() const override { return false; }
 
  private:
   int loaded_ = 0;
@@ -176,6 +186,10 @@ class Audio {
 
   /// Adds (or replaces) a sound by its name.
   void Add(const Sound& sound);
+  /// Adds (or replaces) a sound made only when a device that is heard needs
+  /// it: at once when there is one, else when one is installed, or when
+  /// its length is asked. On a NullAudioDevice it is never made.
+  void AddLazy(SoundMaker maker);
   bool Has(std::string_view name) const;
   /// Length of a sound in seconds at pitch 1; 0 if there is none.
   double Seconds(std::string_view name) const;
@@ -211,15 +225,19 @@ class Audio {
  private:
   struct Entry {
     Sound sound;
+    std::function<Sound()> make;  // set until the sound is made
     int buffer = -1;
   };
+  /// Makes the entry's sound if it waits to be, and loads it.
+  void Make(Entry& e) const;
   bool Audible() const { return !muted_ && !paused_; }
   void StartMusic();
   void Notify(std::string_view name, const PlayParams& params);
 
   Log& log_;
   std::unique_ptr<AudioDevice> device_;
-  std::vector<Entry> sounds_;
+  // Mutable: a length asked of a sound not made yet makes it.
+  mutable std::vector<Entry> sounds_;
   std::vector<VoiceId> voices_;  // started and maybe still playing, for stop-all
   std::string musicName_;
   float musicVolume_ = 1;
