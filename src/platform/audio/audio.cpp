@@ -72,8 +72,11 @@ void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
   device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
   for (Entry& e : sounds_) {
     e.buffer = -1;
-    if (e.make && device_->audible()) Make(e);
-    if (!e.make) e.buffer = device_->Load(e.sound);
+    if (!e.make) {
+      e.buffer = device_->Load(e.sound);
+    } else if (device_->audible()) {
+      Make(e);
+    }
   }
   device_->SetPaused(paused_);
   if (!musicName_.empty() && !muted_) StartMusic();
