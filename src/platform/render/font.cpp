@@ -12,11 +12,13 @@
 // the 0.5 level at every scale.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "platform/render/font_check.h"
 #include "platform/render/render.h"
@@ -71,6 +73,26 @@ uint32_t DecodeUtf8(std::string_view s, size_t& i) {
   static constexpr uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
   if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
   return cp;
+}
+
+// Runs `bake` on every job, on several threads where there are threads.
+// Each job is written by one thread only.
+template <class Job, class F>
+void BakeAll(std::vector<Job>& jobs, const F& bake) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  for (Job& job : jobs) bake(job);
+#else
+  const size_t threads =
+      std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, jobs.size()});
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) bake(jobs[i]);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+#endif
 }
 
 }  // namespace
@@ -184,6 +206,14 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
   const int spread = settings.spreadPixels;
   const float distanceScale = 128.0f / spread;  // distance value per atlas pixel
   int64_t fieldWork = 0;
+  // First every check and metric in code point order, then the fields.
+  struct Job {
+    uint32_t cp;
+    int index;
+    Bitmap bitmap;
+    int xoff = 0, yoff = 0;
+  };
+  std::vector<Job> jobs;
   for (uint32_t cp = 32; cp < 256; ++cp) {
     if (cp >= 127 && cp < 160) continue;
     const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
@@ -215,20 +245,28 @@ std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
     }
     fieldWork += boxWidth * boxHeight * extent.vertices;
     if (fieldWork > kMaxFieldWork) return fail("its outlines take too long to draw");
-    Bitmap b{cp};
-    int xoff = 0, yoff = 0;
-    b.pixels = stbtt_GetGlyphSDF(&info, scale, index, spread, 128, distanceScale, &b.width,
-                                 &b.height, &xoff, &yoff);
+    jobs.push_back({cp, index, Bitmap{cp}});
+  }
+  const auto bake = [&](Job& job) {
+    job.bitmap.pixels =
+        stbtt_GetGlyphSDF(&info, scale, job.index, spread, 128, distanceScale, &job.bitmap.width,
+                          &job.bitmap.height, &job.xoff, &job.yoff);
+  };
+  BakeAll(jobs, bake);
+  for (Job& job : jobs) {
+    Bitmap& b = job.bitmap;
     if (!b.pixels || b.width <= 0 || b.height <= 0 || b.width > kAtlasWidth) {
       if (b.pixels) stbtt_FreeSDF(b.pixels, nullptr);
       continue;
     }
+    Glyph& g = data->glyphs[job.cp];
     g.visible = true;
-    g.left = float(xoff);
-    g.right = float(xoff + b.width);
-    g.top = float(-yoff);
-    g.bottom = float(-(yoff + b.height));
+    g.left = float(job.xoff);
+    g.right = float(job.xoff + b.width);
+    g.top = float(-job.yoff);
+    g.bottom = float(-(job.yoff + b.height));
     bitmaps.push_back(b);
+    b.pixels = nullptr;
   }
 
   // Shelf packing, tallest first.
