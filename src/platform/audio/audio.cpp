@@ -74,7 +74,7 @@ void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
     e.buffer = -1;
     if (!e.make) {
       e.buffer = device_->Load(e.sound);
-    } else if (device_->audible()) {
+    } else if (Heard()) {
       Make(e);
     }
   }
@@ -114,7 +114,7 @@ void Audio::AddLazy(SoundMaker maker) {
   entry->sound.name = std::move(maker.name);
   entry->make = std::move(maker.make);
   entry->buffer = -1;
-  if (device_->audible()) Make(*entry);
+  if (Heard()) Make(*entry);
 }
 
 bool Audio::Has(std::string_view name) const {
@@ -224,8 +224,22 @@ void Audio::SetPaused(bool paused) {
 
 void Audio::Unlock() {
   // Every gesture asks again: a browser may have refused an earlier one.
+  const bool first = !unlocked_;
   unlocked_ = true;
   if (!paused_) device_->SetPaused(false);
+  if (first && device_->waitsForGesture()) MakeWaiting();
+}
+
+void Audio::MakeWaiting() {
+  if (!Heard()) return;
+  bool madeMusic = false;
+  for (Entry& e : sounds_) {
+    if (!e.make) continue;
+    madeMusic = madeMusic || e.sound.name == musicName_;
+    Make(e);
+  }
+  // The music asked for before could not start without its sound.
+  if (madeMusic && Audible() && !device_->IsPlaying(musicVoice_)) StartMusic();
 }
 
 int Audio::AddObserver(Observer observer) {

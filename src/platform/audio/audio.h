@@ -89,6 +89,9 @@ class AudioDevice {
   virtual void SetPaused(bool paused) = 0;
   /// Whether anything is ever heard from it (false: sounds need not be made).
   virtual bool audible() const { return true; }
+  /// Whether it stays silent until a user gesture (Audio::Unlock), as a
+  /// browser's output does: sounds need not be made before one.
+  virtual bool waitsForGesture() const { return false; }
 };
 
 /// Plays on nothing; every voice has ended at once.
@@ -123,6 +126,9 @@ class RecordingAudioDevice final : public AudioDevice {
   void Stop(VoiceId voice) override;
   bool IsPlaying(VoiceId voice) const override;
   void SetPaused(bool paused) override { paused_ = paused; }
+  bool waitsForGesture() const override { return waitsForGesture_; }
+  /// Acts as a browser's output, silent until a gesture.
+  void SetWaitsForGesture(bool waits) { waitsForGesture_ = waits; }
 
   const std::vector<std::string>& loaded() const { return loaded_; }
   const std::vector<Played>& played() const { return played_; }
@@ -135,6 +141,7 @@ class RecordingAudioDevice final : public AudioDevice {
   std::vector<Played> played_;
   std::unordered_map<VoiceId, PlayParams> live_;
   bool paused_ = false;
+  bool waitsForGesture_ = false;
 };
 
 /// OpenAL Soft (desktop) or Emscripten's OpenAL (browser).
@@ -156,6 +163,8 @@ class OpenAlDevice final : public AudioDevice {
   void Stop(VoiceId voice) override;
   bool IsPlaying(VoiceId voice) const override;
   void SetPaused(bool paused) override;
+  /// In the browser: its output starts suspended until a gesture.
+  bool waitsForGesture() const override;
 
   struct State;  // OpenAL's side, inside the module
 
@@ -187,8 +196,9 @@ class Audio {
   /// Adds (or replaces) a sound by its name.
   void Add(const Sound& sound);
   /// Adds (or replaces) a sound made only when a device that is heard needs
-  /// it: at once when there is one, else when one is installed, or when
-  /// its length is asked. On a NullAudioDevice it is never made.
+  /// it: at once when there is one, else when one is installed, on the
+  /// first gesture for a device that waits for one, or when its length is
+  /// asked. On a NullAudioDevice it is never made.
   void AddLazy(SoundMaker maker);
   bool Has(std::string_view name) const;
   /// Length of a sound in seconds at pitch 1; 0 if there is none.
@@ -231,6 +241,9 @@ class Audio {
   /// Makes the entry's sound if it waits to be, and loads it.
   void Make(Entry& e) const;
   bool Audible() const { return !muted_ && !paused_; }
+  /// Whether the device is heard now, so that sounds must be made.
+  bool Heard() const { return device_->audible() && (unlocked_ || !device_->waitsForGesture()); }
+  void MakeWaiting();
   void StartMusic();
   void Notify(std::string_view name, const PlayParams& params);
 

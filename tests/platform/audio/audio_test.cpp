@@ -199,6 +199,37 @@ TEST(Audio, ALazySoundIsMadeOnlyWhenADeviceThatIsHeardNeedsIt) {
   EXPECT_EQ(device->loaded().back(), "hint");
 }
 
+// A browser's output is silent until a gesture: nothing is made before
+// the first one, and the music asked for earlier starts with it.
+TEST(Audio, OnAnOutputThatWaitsForAGestureSoundsAreMadeOnTheFirstOne) {
+  engine::Scene scene;
+  engine::Audio& audio = scene.Module<engine::Audio>();
+  auto recording = std::make_unique<engine::RecordingAudioDevice>();
+  recording->SetWaitsForGesture(true);
+  engine::RecordingAudioDevice* device = recording.get();
+  audio.SetDevice(std::move(recording));
+  int made = 0;
+  for (const char* name : {"crack", "music"}) {
+    audio.AddLazy({name, [&made] {
+                     ++made;
+                     return MakeSound("x");
+                   }});
+  }
+  audio.PlayMusic("music", 0.5f);
+  audio.Play("crack");
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(device->played().empty());
+  audio.Unlock();
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(device->loaded(), (std::vector<std::string>{"crack", "music"}));
+  ASSERT_EQ(device->played().size(), 1u);
+  EXPECT_TRUE(device->played()[0].loop);
+  audio.Unlock();  // every gesture calls it: nothing more to make or start
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(device->played().size(), 1u);
+  EXPECT_TRUE(audio.Play("crack"));
+}
+
 // OpenAL reads its drivers once per process, so each OpenAL case is a run
 // of its own with its driver in the environment (see tests.cmake); a run
 // without that driver skips it.
