@@ -180,6 +180,45 @@ void BM_StepKinematicWithTriggerChildren(benchmark::State& state) {
 }
 BENCHMARK(BM_StepKinematicWithTriggerChildren)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// Destroying an object with N children that each carry a box collider the
+// world has registered (Arg N): linear in N, as the complexity line shows.
+void BM_DestroyObjectWithColliderChildren(benchmark::State& state) {
+  const int children = int(state.range(0));
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  PhysicsWorld& world = scene.Module<PhysicsWorld>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const size_t before = scene.objectCount();
+    GameObject& parent = scene.CreateObject("parent");
+    for (int i = 0; i < children; ++i) {
+      GameObject& child = scene.CreateObject("box", &parent.transform());
+      child.transform().SetLocalPosition(Vec3(float(i % 100), 0, float(i / 100)) * 2.0f);
+      child.AddComponent<BoxCollider>();
+    }
+    world.Step(0.02f);
+    const bool registered = world.OverlapSphere(Vec3(0), 0.1f).size() == 1;
+    state.ResumeTiming();
+    scene.Destroy(parent);
+    scene.FlushDestroyed();
+    world.Step(0.02f);
+    state.PauseTiming();
+    if (!registered || scene.objectCount() != before ||
+        !world.OverlapSphere(Vec3(0), 0.1f).empty()) {
+      state.SkipWithError("the children were not registered, or outlived their destroy");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(children);
+}
+BENCHMARK(BM_DestroyObjectWithColliderChildren)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 void BM_DistanceToACollider(benchmark::State& state) {
   const bool moving = state.range(0) != 0;
   Scene scene;

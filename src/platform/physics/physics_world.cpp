@@ -59,8 +59,10 @@ ColliderHandle PhysicsWorld::Impl::Allocate(Collider& c) {
   }
   ColliderSlot& slot = colliders[index];
   uint32_t generation = slot.generation;
+  bool listed = slot.listed;
   slot = ColliderSlot{};
   slot.generation = generation;
+  slot.listed = listed;
   slot.collider = &c;
   slot.serial = nextSerial++;
   return {index, generation};
@@ -79,15 +81,30 @@ void PhysicsWorld::Impl::DropPairsOf(uint32_t slot) {
 void PhysicsWorld::Impl::SetLive(uint32_t index, bool live) {
   ColliderSlot& slot = colliders[index];
   if (slot.live == live) return;
-  slot.live = live;
-  slot.shapeValid = false;
   if (live) {
+    // A slot still listed from before goes live again at the end of the
+    // list, as if it had left it.
+    if (slot.listed) CompactLive();
     liveColliders.push_back(index);
+    slot.listed = true;
   } else {
-    liveColliders.erase(std::find(liveColliders.begin(), liveColliders.end(), index));
+    // Left in the list until the next sync or re-listing: taking colliders
+    // out one at a time is quadratic in how many go at once.
+    ++unlistedLive;
     DropPairsOf(index);
   }
+  slot.live = live;
+  slot.shapeValid = false;
   membershipDirty = true;
+}
+
+void PhysicsWorld::Impl::CompactLive() {
+  std::erase_if(liveColliders, [this](uint32_t index) {
+    ColliderSlot& slot = colliders[index];
+    if (!slot.live) slot.listed = false;
+    return !slot.live;
+  });
+  unlistedLive = 0;
 }
 
 void PhysicsWorld::Impl::Release(uint32_t index) {
@@ -160,6 +177,7 @@ void PhysicsWorld::Impl::NoteMoved(uint32_t index) {
 }
 
 void PhysicsWorld::Impl::Sync(bool poses) {
+  if (unlistedLive > 0) CompactLive();
   // A body going or coming may reuse a slot number: rebuild the lists then.
   bool listsDirty = membershipDirty || syncedBodyEpoch != bodyEpoch;
   bool staticMoved = false;

@@ -112,6 +112,7 @@ struct PhysicsWorld::Impl {
     Bounds box;
     int treeItem = -1;
     bool queued = false;  // in movedColliders
+    bool listed = false;  // in liveColliders (perhaps no longer live)
   };
 
   struct BodySlot {
@@ -199,7 +200,10 @@ struct PhysicsWorld::Impl {
 
   std::vector<ColliderSlot> colliders;
   std::vector<uint32_t> freeColliders;
-  std::vector<uint32_t> liveColliders;  // in the order they went live
+  // In the order they went live, and those switched off since the last
+  // sync (unlistedLive of them) until it takes them out.
+  std::vector<uint32_t> liveColliders;
+  size_t unlistedLive = 0;
   uint64_t nextSerial = 1;
 
   std::vector<BodySlot> bodies;
@@ -234,6 +238,7 @@ struct PhysicsWorld::Impl {
   ColliderHandle Allocate(Collider& c);
   void DropPairsOf(uint32_t slot);
   void SetLive(uint32_t index, bool live);
+  void CompactLive();
   void Release(uint32_t index);
   uint32_t AllocateBody(Rigidbody& body);
   void FreeBody(uint32_t index);

@@ -368,6 +368,33 @@ TEST_F(QueriesTest, AStaticColliderIsSeenWhereverItWasMovedToAtTheNextStep) {
   }
 }
 
+// Colliders switched off leave the world's lists at the next step, all at
+// once; one switched on again before then, or a new one in a freed slot, is
+// listed once.
+TEST_F(RegistryTest, CollidersSwitchedOffAndOnBetweenStepsAreListedOnce) {
+  GameObject& a = Box("a", Vec3(0), Vec3(1));
+  GameObject& b = Box("b", Vec3(0), Vec3(1));
+  GameObject& c = Box("c", Vec3(5, 0, 0), Vec3(1));
+  Steps(1);
+  a.GetComponent<BoxCollider>()->SetEnabled(false);
+  b.GetComponent<BoxCollider>()->SetEnabled(false);
+  a.GetComponent<BoxCollider>()->SetEnabled(true);
+  scene.Destroy(c);
+  scene.FlushDestroyed();
+  Box("d", Vec3(5, 0, 0), Vec3(1));  // may take c's slot
+  Steps(1);
+  std::vector<std::string> at0, at5;
+  for (Collider* found : world.OverlapSphere(Vec3(0), 0.2f))
+    at0.push_back(found->gameObject().name());
+  for (Collider* found : world.OverlapSphere(Vec3(5, 0, 0), 0.2f))
+    at5.push_back(found->gameObject().name());
+  EXPECT_EQ(at0, std::vector<std::string>{"a"});
+  EXPECT_EQ(at5, std::vector<std::string>{"d"});
+  b.GetComponent<BoxCollider>()->SetEnabled(true);
+  Steps(1);
+  EXPECT_EQ(world.OverlapSphere(Vec3(0), 0.2f).size(), 2u);
+}
+
 TEST_F(QueriesTest, IgnoredLayersNeitherTouchNorTrigger) {
   world.IgnoreLayerCollision(2, 7);
   EXPECT_TRUE(world.GetIgnoreLayerCollision(7, 2));
