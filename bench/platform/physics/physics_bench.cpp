@@ -178,7 +178,10 @@ void BM_StepKinematicWithTriggerChildren(benchmark::State& state) {
   state.counters["triggerPairs"] = double(pairs);
   if (pairs != size_t(children)) state.SkipWithError("the children left the trigger volume");
 }
-BENCHMARK(BM_StepKinematicWithTriggerChildren)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepKinematicWithTriggerChildren)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 // Destroying an object with N children that each carry a box collider the
 // world has registered (Arg N): linear in N, as the complexity line shows.
