@@ -7,7 +7,9 @@
 //   LargestLevelFrame            a whole game frame: Tick (physics, rope,
 //                                animation, camera brain) plus the render,
 // with draw calls, meshes drawn and culled per frame as counters. The
-// largest level is the template with the most objects.
+// largest level is the template with the most objects. A run that ends
+// (the character dead or dancing) is started again outside the measured
+// time, so every measured frame is one of a run in progress.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -61,9 +63,22 @@ struct LargestLevel {
   }
 };
 
-LargestLevel& Shared() {
-  static LargestLevel level;
+std::unique_ptr<LargestLevel>& SharedSlot() {
+  static std::unique_ptr<LargestLevel> level;
   return level;
+}
+
+LargestLevel& Shared() {
+  auto& level = SharedSlot();
+  if (!level) level = std::make_unique<LargestLevel>();
+  return *level;
+}
+
+// The scene goes before its renderer and context (member order), then the
+// level is set up afresh.
+LargestLevel& Restarted() {
+  SharedSlot().reset();
+  return Shared();
 }
 
 void Report(benchmark::State& state, const LargestLevel& l) {
@@ -89,6 +104,7 @@ void LargestLevelBuildAndSubmit(benchmark::State& state) {
     state.ResumeTiming();
   }
   Report(state, l);
+  SharedSlot().reset();  // the next benchmark's scene is the only one
 }
 BENCHMARK(LargestLevelBuildAndSubmit)->Unit(benchmark::kMicrosecond);
 
@@ -98,16 +114,29 @@ void LargestLevelFrame(benchmark::State& state) {
     state.SkipWithError(l.error.c_str());
     return;
   }
-  l.context->MakeCurrent();
+  LargestLevel* level = &l;
+  level->context->MakeCurrent();
+  int64_t restarts = 0;
   for (auto _ : state) {
-    l.scene->Tick(1.0f / 60);
-    l.renderer->Render(*l.scene, l.context->width(), l.context->height());
+    level->scene->Tick(1.0f / 60);
+    level->renderer->Render(*level->scene, level->context->width(), level->context->height());
     glFlush();
     state.PauseTiming();
     glFinish();
+    if (!bench_game::NotRunning(*level->scene).empty()) {
+      level = &Restarted();
+      ++restarts;
+      if (!level->renderer) {
+        state.SkipWithError(("the run could not be started again: " + level->error).c_str());
+        break;
+      }
+      level->context->MakeCurrent();
+    }
     state.ResumeTiming();
   }
-  Report(state, l);
+  state.counters["restarts"] = double(restarts);
+  Report(state, *level);
+  SharedSlot().reset();
 }
 BENCHMARK(LargestLevelFrame)->Unit(benchmark::kMicrosecond);
 

@@ -201,23 +201,29 @@ Samples Music() {
 
 }  // namespace
 
+std::vector<engine::SoundMaker> GameSounds() {
+  return {
+      {"crack", [] { return Make("crack", Crack()); }},
+      {"catch", [] { return Make("catch", Catch()); }},
+      {"swoosh", [] { return Make("swoosh", Swoosh()); }},
+      {"land", [] { return Make("land", Land()); }},
+      {"slide", [] { return Make("slide", Slide()); }},
+      {"wall", [] { return Make("wall", Wall()); }},
+      {"fall", [] { return Make("fall", Fall()); }},
+      {"chest", [] { return Make("chest", Chest()); }},
+      {"confetti", [] { return Make("confetti", Confetti()); }},
+      {"win", [] { return Make("win", Win()); }},
+      {"lose", [] { return Make("lose", Lose()); }},
+      {"button", [] { return Make("button", Button()); }},
+      {"hint", [] { return Make("hint", Hint()); }},
+      {"notnow", [] { return Make("notnow", NotNow()); }},
+      {"music", [] { return Make("music", Music()); }},
+  };
+}
+
 std::vector<engine::Sound> MakeGameSounds() {
   std::vector<engine::Sound> sounds;
-  sounds.push_back(Make("crack", Crack()));
-  sounds.push_back(Make("catch", Catch()));
-  sounds.push_back(Make("swoosh", Swoosh()));
-  sounds.push_back(Make("land", Land()));
-  sounds.push_back(Make("slide", Slide()));
-  sounds.push_back(Make("wall", Wall()));
-  sounds.push_back(Make("fall", Fall()));
-  sounds.push_back(Make("chest", Chest()));
-  sounds.push_back(Make("confetti", Confetti()));
-  sounds.push_back(Make("win", Win()));
-  sounds.push_back(Make("lose", Lose()));
-  sounds.push_back(Make("button", Button()));
-  sounds.push_back(Make("hint", Hint()));
-  sounds.push_back(Make("notnow", NotNow()));
-  sounds.push_back(Make("music", Music()));
+  for (const engine::SoundMaker& maker : GameSounds()) sounds.push_back(maker.make());
   return sounds;
 }
 

@@ -1,7 +1,7 @@
-// The game's sounds, made in code at start-up (nothing is taken from
-// elsewhere): each is a few lines of synthesis on platform/synth.
+// The game's sounds, made in code (nothing is taken from elsewhere): each
+// is a few lines of synthesis on platform/synth.
 //
-// Names, in the order they are made:
+// Names, in the order they are listed:
 //   crack     the whip's throw: a click and a burst of bright noise
 //   catch     the rope wrapping the anchor: a low thunk with a rattle
 //   swoosh    air through a swing, 0.9 s, rising and falling
@@ -25,6 +25,10 @@
 
 namespace sound_bank {
 
+/// Each sound's name and the code that makes it, in the order above; made
+/// only when asked (Audio::AddLazy makes one when it is first needed).
+std::vector<engine::SoundMaker> GameSounds();
+/// Every sound, made now.
 std::vector<engine::Sound> MakeGameSounds();
 
 }  // namespace sound_bank

@@ -42,7 +42,8 @@ bool IsSwingStart(EGlobal key) {
 
 SoundService::SoundService(engine::Scene& scene, bool muteThisRun)
     : scene_(scene), audio_(scene.Module<engine::Audio>()), mutedThisRun_(muteThisRun) {
-  for (const engine::Sound& sound : sound_bank::MakeGameSounds()) audio_.Add(sound);
+  // Made when first heard: a run on no device never makes any.
+  for (engine::SoundMaker& maker : sound_bank::GameSounds()) audio_.AddLazy(std::move(maker));
   audio_.SetMuted(!audible());
   audio_.PlayMusic("music", kMusicVolume);
 

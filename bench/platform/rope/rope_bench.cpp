@@ -14,7 +14,8 @@
 //                             is the largest stretch of any link (percent)
 //                             after that second, peakStretch during it
 //   BM_RopeGameSwing          the game's swing for a second; same counters,
-//                             over links the rope itself keeps
+//                             over links the rope itself keeps (at the
+//                             default substeps and at the game's)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,11 +42,14 @@ void TimeSteps(benchmark::State& state, F&& step) {
 }
 
 struct Bench {
-  explicit Bench(float timeScale = 1, float step = 0.02f) {
+  explicit Bench(float timeScale = 1, float step = 0.02f,
+                 int substeps = RopeSolverSettings{}.substeps) {
     scene.log().SetEchoToStderr(false);
     scene.time().SetTimeScale(timeScale);
     scene.time().SetFixedDeltaTime(step);
-    solver = &scene.CreateObject("Solver").AddComponent<RopeSolver>();
+    RopeSolverSettings settings;
+    settings.substeps = substeps;
+    solver = &scene.CreateObject("Solver").AddComponent<RopeSolver>(settings);
     solver->SubscribeCollisions(
         [this](RopeSolver&, const RopeCollisionReport& r) { contacts = r.contacts.size(); });
   }
@@ -103,7 +107,9 @@ BENCHMARK(BM_RopeStepOverBar)->Unit(benchmark::kMicrosecond);
 // The swing as the game plays it: the rope's far part pinned round the
 // anchor post, the hand swinging 65 degrees under it in a second.
 struct GameSwing {
-  explicit GameSwing(float timeScale = 1, float step = 0.02f) : b(timeScale, step) {
+  explicit GameSwing(float timeScale = 1, float step = 0.02f,
+                     int substeps = RopeSolverSettings{}.substeps)
+      : b(timeScale, step, substeps) {
     post = &b.scene.CreateObject("Post").AddComponent<CapsuleCollider>();
     post->transform().SetPosition(anchor);
     post->SetRadius(0.2f);
@@ -226,7 +232,7 @@ void BM_RopeGameSwing(benchmark::State& state) {
   const bool slow = state.range(0) != 0;
   float after = 0, peak = 0;
   for (auto _ : state) {
-    GameSwing swing(slow ? 0.01f : 1, slow ? 0.0002f : 0.02f);
+    GameSwing swing(slow ? 0.01f : 1, slow ? 0.0002f : 0.02f, int(state.range(1)));
     peak = 0;
     int steps = slow ? 5000 : 50;
     for (int i = 0; i < steps; ++i) {
@@ -238,7 +244,13 @@ void BM_RopeGameSwing(benchmark::State& state) {
   state.counters["maxStretch%"] = after * 100;
   state.counters["peakStretch%"] = peak * 100;
 }
-BENCHMARK(BM_RopeGameSwing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RopeGameSwing)
+    ->ArgNames({"slow", "substeps"})
+    ->Args({0, 10})
+    ->Args({0, 5})
+    ->Args({1, 10})
+    ->Args({1, 5})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine

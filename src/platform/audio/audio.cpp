@@ -70,20 +70,51 @@ void Audio::SetDevice(std::unique_ptr<AudioDevice> device) {
   voices_.clear();
   musicVoice_ = 0;
   device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
-  for (Entry& e : sounds_) e.buffer = device_->Load(e.sound);
+  for (Entry& e : sounds_) {
+    e.buffer = -1;
+    if (!e.make) {
+      e.buffer = device_->Load(e.sound);
+    } else if (Heard()) {
+      Make(e);
+    }
+  }
   device_->SetPaused(paused_);
   if (!musicName_.empty() && !muted_) StartMusic();
+}
+
+void Audio::Make(Entry& e) const {
+  if (!e.make) return;
+  std::string name = std::move(e.sound.name);
+  e.sound = e.make();
+  e.sound.name = std::move(name);
+  e.make = nullptr;
+  e.buffer = device_->Load(e.sound);
 }
 
 void Audio::Add(const Sound& sound) {
   for (Entry& e : sounds_) {
     if (e.sound.name == sound.name) {
       e.sound = sound;
+      e.make = nullptr;
       e.buffer = device_->Load(sound);
       return;
     }
   }
-  sounds_.push_back({sound, device_->Load(sound)});
+  sounds_.push_back({sound, nullptr, device_->Load(sound)});
+}
+
+void Audio::AddLazy(SoundMaker maker) {
+  if (!maker.make) return;
+  Entry* entry = nullptr;
+  for (Entry& e : sounds_) {
+    if (e.sound.name == maker.name) entry = &e;
+  }
+  if (!entry) entry = &sounds_.emplace_back();
+  entry->sound = Sound{};
+  entry->sound.name = std::move(maker.name);
+  entry->make = std::move(maker.make);
+  entry->buffer = -1;
+  if (Heard()) Make(*entry);
 }
 
 bool Audio::Has(std::string_view name) const {
@@ -92,8 +123,11 @@ bool Audio::Has(std::string_view name) const {
 }
 
 double Audio::Seconds(std::string_view name) const {
-  for (const Entry& e : sounds_)
-    if (e.sound.name == name) return e.sound.seconds();
+  for (Entry& e : sounds_) {
+    if (e.sound.name != name) continue;
+    Make(e);
+    return e.sound.seconds();
+  }
   return 0;
 }
 
@@ -190,8 +224,22 @@ void Audio::SetPaused(bool paused) {
 
 void Audio::Unlock() {
   // Every gesture asks again: a browser may have refused an earlier one.
+  const bool first = !unlocked_;
   unlocked_ = true;
   if (!paused_) device_->SetPaused(false);
+  if (first && device_->waitsForGesture()) MakeWaiting();
+}
+
+void Audio::MakeWaiting() {
+  if (!Heard()) return;
+  bool madeMusic = false;
+  for (Entry& e : sounds_) {
+    if (!e.make) continue;
+    madeMusic = madeMusic || e.sound.name == musicName_;
+    Make(e);
+  }
+  // The music asked for before could not start without its sound.
+  if (madeMusic && Audible() && !device_->IsPlaying(musicVoice_)) StartMusic();
 }
 
 int Audio::AddObserver(Observer observer) {

@@ -56,6 +56,13 @@ struct Sound {
   double seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0; }
 };
 
+/// A sound by name and the code that makes it (its samples may take a
+/// while to compute).
+struct SoundMaker {
+  std::string name;
+  std::function<Sound()> make;
+};
+
 struct PlayParams {
   float volume = 1;  // gain, 0..1
   float pitch = 1;   // playback-rate factor
@@ -80,6 +87,11 @@ class AudioDevice {
   virtual bool IsPlaying(VoiceId voice) const = 0;
   /// Holds (true) or resumes (false) the whole output.
   virtual void SetPaused(bool paused) = 0;
+  /// Whether anything is ever heard from it (false: sounds need not be made).
+  virtual bool audible() const { return true; }
+  /// Whether it stays silent until a user gesture (Audio::Unlock), as a
+  /// browser's output does: sounds need not be made before one.
+  virtual bool waitsForGesture() const { return false; }
 };
 
 /// Plays on nothing; every voice has ended at once.
@@ -92,6 +104,7 @@ class NullAudioDevice final : public AudioDevice {
   void Stop(VoiceId) override {}
   bool IsPlaying(VoiceId) const override { return false; }
   void SetPaused(bool) override {}
+  bool audible() const override { return false; }
 
  private:
   int loaded_ = 0;
@@ -113,6 +126,9 @@ class RecordingAudioDevice final : public AudioDevice {
   void Stop(VoiceId voice) override;
   bool IsPlaying(VoiceId voice) const override;
   void SetPaused(bool paused) override { paused_ = paused; }
+  bool waitsForGesture() const override { return waitsForGesture_; }
+  /// Acts as a browser's output, silent until a gesture.
+  void SetWaitsForGesture(bool waits) { waitsForGesture_ = waits; }
 
   const std::vector<std::string>& loaded() const { return loaded_; }
   const std::vector<Played>& played() const { return played_; }
@@ -125,6 +141,7 @@ class RecordingAudioDevice final : public AudioDevice {
   std::vector<Played> played_;
   std::unordered_map<VoiceId, PlayParams> live_;
   bool paused_ = false;
+  bool waitsForGesture_ = false;
 };
 
 /// OpenAL Soft (desktop) or Emscripten's OpenAL (browser).
@@ -146,6 +163,8 @@ class OpenAlDevice final : public AudioDevice {
   void Stop(VoiceId voice) override;
   bool IsPlaying(VoiceId voice) const override;
   void SetPaused(bool paused) override;
+  /// In the browser: its output starts suspended until a gesture.
+  bool waitsForGesture() const override;
 
   struct State;  // OpenAL's side, inside the module
 
@@ -176,6 +195,11 @@ class Audio {
 
   /// Adds (or replaces) a sound by its name.
   void Add(const Sound& sound);
+  /// Adds (or replaces) a sound made only when a device that is heard needs
+  /// it: at once when there is one, else when one is installed, on the
+  /// first gesture for a device that waits for one, or when its length is
+  /// asked. On a NullAudioDevice it is never made.
+  void AddLazy(SoundMaker maker);
   bool Has(std::string_view name) const;
   /// Length of a sound in seconds at pitch 1; 0 if there is none.
   double Seconds(std::string_view name) const;
@@ -211,15 +235,22 @@ class Audio {
  private:
   struct Entry {
     Sound sound;
+    std::function<Sound()> make;  // set until the sound is made
     int buffer = -1;
   };
+  /// Makes the entry's sound if it waits to be, and loads it.
+  void Make(Entry& e) const;
   bool Audible() const { return !muted_ && !paused_; }
+  /// Whether the device is heard now, so that sounds must be made.
+  bool Heard() const { return device_->audible() && (unlocked_ || !device_->waitsForGesture()); }
+  void MakeWaiting();
   void StartMusic();
   void Notify(std::string_view name, const PlayParams& params);
 
   Log& log_;
   std::unique_ptr<AudioDevice> device_;
-  std::vector<Entry> sounds_;
+  // Mutable: a length asked of a sound not made yet makes it.
+  mutable std::vector<Entry> sounds_;
   std::vector<VoiceId> voices_;  // started and maybe still playing, for stop-all
   std::string musicName_;
   float musicVolume_ = 1;

@@ -237,4 +237,12 @@ void OpenAlDevice::SetPaused(bool) {}
 
 #endif
 
+bool OpenAlDevice::waitsForGesture() const {
+#if defined(__EMSCRIPTEN__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace engine

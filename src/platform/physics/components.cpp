@@ -189,10 +189,22 @@ Collider::~Collider() {
 void Collider::OnEnable() {
   handle();
   if (world_) world_->Register(*this);
+  // The world re-reads a static collider only when its pose is told stale.
+  WatchTransform(true);
 }
 
 void Collider::OnDisable() {
+  WatchTransform(false);
   if (world_) world_->Unregister(*this);
+}
+
+void Collider::OnTransformChanged() {
+  if (world_) world_->NoteMoved(*this);
+}
+
+void Collider::ShapeChanged() {
+  ++shapeVersion_;
+  if (world_) world_->NoteMoved(*this);
 }
 
 void Collider::OnDestroy() {

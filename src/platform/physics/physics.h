@@ -395,8 +395,9 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
+  void OnTransformChanged() override;
   /// Called by the shapes' setters: the world re-reads the shape.
-  void ShapeChanged() { ++shapeVersion_; }
+  void ShapeChanged();
 
  private:
   friend class PhysicsWorld;
@@ -565,6 +566,8 @@ class PhysicsWorld {
   void Register(Collider& collider);
   void Unregister(Collider& collider);
   void Release(Collider& collider);
+  /// The collider's pose turned stale or its shape changed.
+  void NoteMoved(const Collider& collider);
   ColliderHandle Allocate(const Collider& collider);
   void Register(Rigidbody& body);
   void Unregister(Rigidbody& body);

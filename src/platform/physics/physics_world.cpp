@@ -59,8 +59,10 @@ ColliderHandle PhysicsWorld::Impl::Allocate(Collider& c) {
   }
   ColliderSlot& slot = colliders[index];
   uint32_t generation = slot.generation;
+  bool listed = slot.listed;
   slot = ColliderSlot{};
   slot.generation = generation;
+  slot.listed = listed;
   slot.collider = &c;
   slot.serial = nextSerial++;
   return {index, generation};
@@ -79,15 +81,30 @@ void PhysicsWorld::Impl::DropPairsOf(uint32_t slot) {
 void PhysicsWorld::Impl::SetLive(uint32_t index, bool live) {
   ColliderSlot& slot = colliders[index];
   if (slot.live == live) return;
-  slot.live = live;
-  slot.shapeValid = false;
   if (live) {
+    // A slot still listed from before goes live again at the end of the
+    // list, as if it had left it.
+    if (slot.listed) CompactLive();
     liveColliders.push_back(index);
+    slot.listed = true;
   } else {
-    liveColliders.erase(std::find(liveColliders.begin(), liveColliders.end(), index));
+    // Left in the list until the next sync or re-listing: taking colliders
+    // out one at a time is quadratic in how many go at once.
+    ++unlistedLive;
     DropPairsOf(index);
   }
+  slot.live = live;
+  slot.shapeValid = false;
   membershipDirty = true;
+}
+
+void PhysicsWorld::Impl::CompactLive() {
+  std::erase_if(liveColliders, [this](uint32_t index) {
+    ColliderSlot& slot = colliders[index];
+    if (!slot.live) slot.listed = false;
+    return !slot.live;
+  });
+  unlistedLive = 0;
 }
 
 void PhysicsWorld::Impl::Release(uint32_t index) {
@@ -152,11 +169,20 @@ void PhysicsWorld::Impl::RefreshShape(ColliderSlot& slot) {
   slot.shapeValid = true;
 }
 
+void PhysicsWorld::Impl::NoteMoved(uint32_t index) {
+  ColliderSlot& slot = colliders[index];
+  if (slot.queued) return;
+  slot.queued = true;
+  movedColliders.push_back(index);
+}
+
 void PhysicsWorld::Impl::Sync(bool poses) {
+  if (unlistedLive > 0) CompactLive();
   // A body going or coming may reuse a slot number: rebuild the lists then.
   bool listsDirty = membershipDirty || syncedBodyEpoch != bodyEpoch;
   bool staticMoved = false;
-  for (uint32_t index : liveColliders) {
+  std::vector<uint32_t> movedStatics;
+  auto visit = [&](uint32_t index) {
     ColliderSlot& slot = colliders[index];
     if (slot.attachEpoch != bodyEpoch || ChainChanged(slot)) {
       uint32_t body = FindBody(slot);
@@ -165,17 +191,37 @@ void PhysicsWorld::Impl::Sync(bool poses) {
       slot.attachEpoch = bodyEpoch;
     }
     bool isStatic = slot.body == kNone;
-    if (!slot.shapeValid) {
-      RefreshShape(slot);
-      if (isStatic) staticMoved = true;
-    } else if (poses) {
+    bool refresh = !slot.shapeValid;
+    if (!refresh && poses) {
+      // Reading the matrix also re-arms the transform's change notice.
       const Mat4& m = slot.collider->transform().localToWorldMatrix();
       // Bitwise: cheaper than a float compare, and any change at all counts.
       bool moved = std::memcmp(&m, &slot.matrix, sizeof(Mat4)) != 0;
-      if (!isStatic || moved || slot.shapeVersion != slot.collider->shapeVersion_) {
-        RefreshShape(slot);
-        if (isStatic) staticMoved = true;
+      refresh = !isStatic || moved || slot.shapeVersion != slot.collider->shapeVersion_;
+    }
+    if (refresh) {
+      RefreshShape(slot);
+      if (isStatic) {
+        staticMoved = true;
+        movedStatics.push_back(index);
       }
+    }
+  };
+  if (listsDirty || !poses) {
+    for (uint32_t index : liveColliders) visit(index);
+    if (poses) {
+      for (uint32_t index : movedColliders) colliders[index].queued = false;
+      movedColliders.clear();
+    }
+  } else {
+    // Bodies move every step; a static collider only when told.
+    for (uint32_t index : bodyColliders) visit(index);
+    std::vector<uint32_t> moved;
+    moved.swap(movedColliders);
+    for (uint32_t index : moved) {
+      ColliderSlot& slot = colliders[index];
+      slot.queued = false;
+      if (slot.live && slot.collider && slot.body == kNone) visit(index);
     }
   }
   if (listsDirty) {
@@ -195,7 +241,7 @@ void PhysicsWorld::Impl::Sync(bool poses) {
     }
     tree.Build(std::move(items));
   } else if (staticMoved) {
-    for (uint32_t index : liveColliders) {
+    for (uint32_t index : movedStatics) {
       const ColliderSlot& slot = colliders[index];
       if (slot.treeItem >= 0) tree.SetItemBox(size_t(slot.treeItem), slot.box);
     }
@@ -432,6 +478,11 @@ void PhysicsWorld::Register(Collider& collider) {
 void PhysicsWorld::Unregister(Collider& collider) {
   ColliderHandle h = collider.handle_;
   if (FindCollider(h) == &collider) impl_->SetLive(h.index, false);
+}
+
+void PhysicsWorld::NoteMoved(const Collider& collider) {
+  ColliderHandle h = collider.handle_;
+  if (FindCollider(h) == &collider) impl_->NoteMoved(h.index);
 }
 
 void PhysicsWorld::Release(Collider& collider) {

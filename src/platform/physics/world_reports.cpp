@@ -40,15 +40,24 @@ void PhysicsWorld::Impl::FindTriggers(std::map<PairKey, PairState>& next) {
     state.touching = true;
     next[{a->serial, b->serial, true}] = state;
   };
-  for (size_t n = 0; n < bodyColliders.size(); ++n) {
-    uint32_t i = bodyColliders[n];
+  for (uint32_t i : bodyColliders) {
     const ColliderSlot& a = colliders[i];
     tree.Query(a.box, [&](uint32_t j) {
       if (TriggerPair(a, colliders[j])) record(i, j);
     });
-    for (size_t m = n + 1; m < bodyColliders.size(); ++m) {
-      uint32_t j = bodyColliders[m];
-      if (TriggerPair(a, colliders[j])) record(i, j);
+  }
+  // Colliders of one body never pair, so only those of two bodies are
+  // compared (a body with many trigger children costs nothing on its own).
+  for (size_t x = 0; x < liveBodies.size(); ++x) {
+    const std::vector<uint32_t>& first = bodies[liveBodies[x]].colliders;
+    if (first.empty()) continue;
+    for (size_t y = x + 1; y < liveBodies.size(); ++y) {
+      for (uint32_t j : bodies[liveBodies[y]].colliders) {
+        const ColliderSlot& b = colliders[j];
+        for (uint32_t i : first) {
+          if (TriggerPair(colliders[i], b)) record(i, j);
+        }
+      }
     }
   }
 }

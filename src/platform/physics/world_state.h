@@ -111,6 +111,8 @@ struct PhysicsWorld::Impl {
     WorldShape shape;
     Bounds box;
     int treeItem = -1;
+    bool queued = false;  // in movedColliders
+    bool listed = false;  // in liveColliders (perhaps no longer live)
   };
 
   struct BodySlot {
@@ -198,7 +200,10 @@ struct PhysicsWorld::Impl {
 
   std::vector<ColliderSlot> colliders;
   std::vector<uint32_t> freeColliders;
-  std::vector<uint32_t> liveColliders;  // in the order they went live
+  // In the order they went live, and those switched off since the last
+  // sync (unlistedLive of them) until it takes them out.
+  std::vector<uint32_t> liveColliders;
+  size_t unlistedLive = 0;
   uint64_t nextSerial = 1;
 
   std::vector<BodySlot> bodies;
@@ -211,6 +216,10 @@ struct PhysicsWorld::Impl {
   uint64_t syncedBodyEpoch = 0;
   StaticTree tree;
   std::vector<uint32_t> bodyColliders;  // live colliders on bodies, sync order
+  // Colliders whose pose turned stale or whose shape changed since the last
+  // sync that re-read poses: a static collider not among them is unchanged
+  // and costs nothing per step.
+  std::vector<uint32_t> movedColliders;
 
   std::map<PairKey, PairState> pairs;
   std::vector<SolverBody> solverBodies;
@@ -229,6 +238,7 @@ struct PhysicsWorld::Impl {
   ColliderHandle Allocate(Collider& c);
   void DropPairsOf(uint32_t slot);
   void SetLive(uint32_t index, bool live);
+  void CompactLive();
   void Release(uint32_t index);
   uint32_t AllocateBody(Rigidbody& body);
   void FreeBody(uint32_t index);
@@ -240,6 +250,7 @@ struct PhysicsWorld::Impl {
   /// registered. Also records the chain of transforms it looked through.
   uint32_t FindBody(ColliderSlot& slot);
   void RefreshShape(ColliderSlot& slot);
+  void NoteMoved(uint32_t index);
   /// Brings attachments, shapes, the tree and the body lists up to date.
   /// `poses`: also re-read colliders whose transform moved (every step); a
   /// query between steps only settles colliders switched on since.

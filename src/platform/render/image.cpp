@@ -101,6 +101,13 @@ bool WritePng(const Image& image, const std::string& path, std::string& error) {
     error = "PNG: no file name given";
     return false;
   }
+  // Pictures of the game are written often and read rarely: a fast, light
+  // compression with one filter for every row (stb otherwise tries all five
+  // on each row) costs a fraction of the default and gives files a little
+  // larger. These are stb's settings of this file alone (it is compiled
+  // static here), the same for every call.
+  stbi_write_png_compression_level = 2;
+  stbi_write_force_png_filter = 4;  // Paeth: the best single filter for rendered scenes
   std::vector<unsigned char> encoded;
   auto sink = [](void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);

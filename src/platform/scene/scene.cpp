@@ -380,12 +380,17 @@ void Scene::FlushDestroyed() {
 
     std::vector<GameObject*> roots;
     roots.swap(pendingDestroyObjects_);
+    std::vector<GameObject*> rootsSorted = roots;
+    std::sort(rootsSorted.begin(), rootsSorted.end());
+    auto isRoot = [&](const GameObject* o) {
+      return std::binary_search(rootsSorted.begin(), rootsSorted.end(), o);
+    };
     std::vector<GameObject*> doomed;
     for (GameObject* o : roots) {
       // A child whose ancestor also goes is collected with the ancestor.
       bool ancestorGoes = false;
       for (Transform* p = o->transform_.parent_; p; p = p->parent_) {
-        if (std::find(roots.begin(), roots.end(), &p->gameObject()) != roots.end()) {
+        if (isRoot(&p->gameObject())) {
           ancestorGoes = true;
           break;
         }
@@ -405,10 +410,27 @@ void Scene::FlushDestroyed() {
       std::erase_if(owner.components_,
                     [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
-    for (GameObject* o : doomed) o->transform_.DetachFromParent();
-    for (GameObject* o : doomed) o->transform_.children_.clear();
     std::vector<GameObject*> doomedSorted = doomed;
     std::sort(doomedSorted.begin(), doomedSorted.end());
+    auto isDoomed = [&](const GameObject* o) {
+      return std::binary_search(doomedSorted.begin(), doomedSorted.end(), o);
+    };
+    // Each parent that stays loses its doomed children in one sweep (one
+    // removal at a time is quadratic in the number of children).
+    std::vector<Transform*> keptParents;
+    for (GameObject* o : doomed) {
+      Transform* p = o->transform_.parent_;
+      if (p && !isDoomed(p->gameObject_)) keptParents.push_back(p);
+    }
+    std::sort(keptParents.begin(), keptParents.end());
+    keptParents.erase(std::unique(keptParents.begin(), keptParents.end()), keptParents.end());
+    for (Transform* p : keptParents) {
+      std::erase_if(p->children_, [&](const Transform* c) { return isDoomed(c->gameObject_); });
+    }
+    for (GameObject* o : doomed) {
+      o->transform_.parent_ = nullptr;
+      o->transform_.children_.clear();
+    }
     std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
       return std::binary_search(doomedSorted.begin(), doomedSorted.end(), o.get());
     });

@@ -157,10 +157,18 @@ class Component : public Object {
   virtual void OnCollisionEnter(const Collision& collision) {}
   virtual void OnCollisionStay(const Collision& collision) {}
   virtual void OnCollisionExit(const Collision& collision) {}
+  /// Called when this object's world pose turns stale: the first time it or
+  /// an ancestor moves, turns or is re-parented after its world matrix was
+  /// last read. Only while watching (WatchTransform); a component that
+  /// keeps something derived from the pose reads the matrix again to hear
+  /// the next change. Must not change the hierarchy.
+  virtual void OnTransformChanged() {}
+  void WatchTransform(bool watch);
 
  private:
   friend class GameObject;
   friend class Scene;
+  friend class Transform;
   static constexpr uint8_t kWantsFixed = 1, kWantsUpdate = 2, kWantsLate = 4;
 
   GameObject* gameObject_ = nullptr;
@@ -169,6 +177,7 @@ class Component : public Object {
   bool started_ = false;
   bool live_ = false;  // OnEnable has run and OnDisable has not
   bool destroyed_ = false;
+  bool watchesTransform_ = false;
   uint8_t wants_ = kWantsFixed | kWantsUpdate | kWantsLate;
 };
 
@@ -232,6 +241,7 @@ class Transform final : public Object {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class Component;
   explicit Transform(GameObject& owner) : gameObject_(&owner) {}
   void MarkDirty();
   void Clean() const;
@@ -244,6 +254,9 @@ class Transform final : public Object {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   mutable bool dirty_ = true;
+  // Components on this object that watch it (an upper bound: one removed
+  // without unwatching only costs a look at the components).
+  uint32_t watchers_ = 0;
   mutable Mat4 world_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
 };

@@ -10,6 +10,11 @@ namespace engine {
 void Transform::MarkDirty() {
   if (dirty_) return;
   dirty_ = true;
+  if (watchers_ > 0) {
+    for (const auto& c : gameObject_->components()) {
+      if (c->watchesTransform_ && !c->destroyed_) c->OnTransformChanged();
+    }
+  }
   for (Transform* child : children_) child->MarkDirty();
 }
 
@@ -143,6 +148,17 @@ void Transform::DetachFromParent() {
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;
+}
+
+void Component::WatchTransform(bool watch) {
+  if (watch == watchesTransform_) return;
+  watchesTransform_ = watch;
+  Transform& t = gameObject_->transform_;
+  if (watch) {
+    ++t.watchers_;
+  } else if (t.watchers_ > 0) {
+    --t.watchers_;
+  }
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays) {

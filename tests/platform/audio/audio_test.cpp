@@ -159,6 +159,77 @@ TEST(Audio, ANewDeviceGetsEverySoundAndTheMusicStartsAgainOnIt) {
   EXPECT_EQ(rig.heard, std::vector<std::string>{"crack"});
 }
 
+// A sound added to be made later is made only for a device that is heard:
+// never on no device (its observers still hear it), at once when one comes,
+// and when its length is asked.
+TEST(Audio, ALazySoundIsMadeOnlyWhenADeviceThatIsHeardNeedsIt) {
+  engine::Scene scene;
+  engine::Audio& audio = scene.Module<engine::Audio>();
+  std::vector<std::string> made, heard;
+  auto maker = [&](const std::string& name, double seconds) {
+    return engine::SoundMaker{name, [&made, name, seconds] {
+                                made.push_back(name);
+                                return MakeSound("whatever it calls itself", seconds);
+                              }};
+  };
+  audio.AddObserver([&](std::string_view name, const engine::PlayParams&) {
+    heard.push_back(std::string(name));
+  });
+  audio.AddLazy(maker("crack", 0.5));
+  audio.AddLazy(maker("music", 2));
+  audio.AddLazy(maker("win", 1.5));
+  audio.PlayMusic("music", 0.5f);
+  EXPECT_FALSE(audio.Play("crack"));
+  EXPECT_EQ(heard, (std::vector<std::string>{"music", "crack"}));
+  EXPECT_TRUE(made.empty());
+  EXPECT_DOUBLE_EQ(audio.Seconds("win"), 1.5);  // a length makes it
+  EXPECT_EQ(made, std::vector<std::string>{"win"});
+
+  auto recording = std::make_unique<engine::RecordingAudioDevice>();
+  engine::RecordingAudioDevice* device = recording.get();
+  audio.SetDevice(std::move(recording));
+  EXPECT_EQ(made, (std::vector<std::string>{"win", "crack", "music"}));
+  EXPECT_EQ(device->loaded(), (std::vector<std::string>{"crack", "music", "win"}));
+  ASSERT_EQ(device->played().size(), 1u);  // the music, on its own buffer
+  EXPECT_EQ(device->played()[0].buffer, 1);
+  EXPECT_TRUE(audio.Play("crack"));
+  // Added while a device is heard: made at once.
+  audio.AddLazy(maker("hint", 0.2));
+  EXPECT_EQ(made.back(), "hint");
+  EXPECT_EQ(device->loaded().back(), "hint");
+}
+
+// A browser's output is silent until a gesture: nothing is made before
+// the first one, and the music asked for earlier starts with it.
+TEST(Audio, OnAnOutputThatWaitsForAGestureSoundsAreMadeOnTheFirstOne) {
+  engine::Scene scene;
+  engine::Audio& audio = scene.Module<engine::Audio>();
+  auto recording = std::make_unique<engine::RecordingAudioDevice>();
+  recording->SetWaitsForGesture(true);
+  engine::RecordingAudioDevice* device = recording.get();
+  audio.SetDevice(std::move(recording));
+  int made = 0;
+  for (const char* name : {"crack", "music"}) {
+    audio.AddLazy({name, [&made] {
+                     ++made;
+                     return MakeSound("x");
+                   }});
+  }
+  audio.PlayMusic("music", 0.5f);
+  audio.Play("crack");
+  EXPECT_EQ(made, 0);
+  EXPECT_TRUE(device->played().empty());
+  audio.Unlock();
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(device->loaded(), (std::vector<std::string>{"crack", "music"}));
+  ASSERT_EQ(device->played().size(), 1u);
+  EXPECT_TRUE(device->played()[0].loop);
+  audio.Unlock();  // every gesture calls it: nothing more to make or start
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(device->played().size(), 1u);
+  EXPECT_TRUE(audio.Play("crack"));
+}
+
 // OpenAL reads its drivers once per process, so each OpenAL case is a run
 // of its own with its driver in the environment (see tests.cmake); a run
 // without that driver skips it.

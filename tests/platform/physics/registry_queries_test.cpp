@@ -1,6 +1,7 @@
 // The collider registry and its handles; distances, rays, overlaps and
 // bounds queries; layers.
 #include <algorithm>
+#include <functional>
 
 #include "physics_fixture.h"
 
@@ -287,6 +288,111 @@ TEST_F(QueriesTest, QueriesSeeWhatMovedAtTheNextStep) {
   Steps(1);
   EXPECT_EQ(world.OverlapSphere(Vec3(10, 0, 0), 0.6f).size(), 1u);
   EXPECT_EQ(world.OverlapSphere(Vec3(10, 3, 0), 0.6f).size(), 1u);
+}
+
+// A static collider is re-read only when its pose is told stale, so every
+// way of moving one must reach the next step, however its transform was
+// read in between.
+TEST_F(QueriesTest, AStaticColliderIsSeenWhereverItWasMovedToAtTheNextStep) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& crate, GameObject& holder, GameObject& grandHolder)> move;
+    Vec3 expected;
+  };
+  const std::vector<Case> cases = {
+      {"moved itself",
+       [](GameObject& c, GameObject&, GameObject&) { c.transform().SetPosition(Vec3(10, 0, 0)); },
+       Vec3(10, 0, 0)},
+      {"its grandparent moved",
+       [](GameObject&, GameObject&, GameObject& g) { g.transform().SetPosition(Vec3(10, 0, 0)); },
+       Vec3(10, 0, 0)},
+      {"its parent turned",
+       [](GameObject&, GameObject& h, GameObject&) {
+         h.transform().SetEulerAngles(Vec3(0, 0, 90));
+       },
+       Vec3(0, 0, 0)},
+      {"re-parented keeping its local pose",
+       [](GameObject& c, GameObject&, GameObject& g) {
+         g.transform().SetPosition(Vec3(0, 0, 10));
+         (void)g.transform().position();  // read: clean again before the move
+         c.transform().SetParent(&g.transform(), false);
+       },
+       Vec3(0, 0, 10)},
+      {"moved twice with a read between",
+       [](GameObject& c, GameObject&, GameObject&) {
+         c.transform().SetPosition(Vec3(5, 0, 0));
+         (void)c.transform().localToWorldMatrix();
+         c.transform().SetPosition(Vec3(10, 0, 0));
+       },
+       Vec3(10, 0, 0)},
+      {"its parent moved after it was read",
+       [](GameObject& c, GameObject& h, GameObject&) {
+         (void)c.GetComponent<BoxCollider>()->bounds();
+         h.transform().SetPosition(Vec3(0, 10, 0));
+       },
+       Vec3(0, 10, 0)},
+      {"its centre moved",
+       [](GameObject& c, GameObject&, GameObject&) {
+         c.GetComponent<BoxCollider>()->SetCenter(Vec3(10, 0, 0));
+       },
+       Vec3(10, 0, 0)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Scene fresh;
+    fresh.log().SetEchoToStderr(false);
+    PhysicsWorld& w = fresh.Module<PhysicsWorld>();
+    GameObject& grandHolder = fresh.CreateObject("grandHolder");
+    GameObject& holder = fresh.CreateObject("holder", &grandHolder.transform());
+    GameObject& crate = fresh.CreateObject("crate", &holder.transform());
+    crate.transform().SetLocalPosition(Vec3(0, 0, 0));
+    crate.AddComponent<BoxCollider>().SetSize(Vec3(1));
+    // Many static neighbours far off, and a few steps for the world to
+    // settle into its every-step path.
+    for (int i = 0; i < 50; ++i) {
+      GameObject& post = fresh.CreateObject("post");
+      post.transform().SetPosition(Vec3(100 + 3 * i, 0, 0));
+      post.AddComponent<BoxCollider>();
+    }
+    for (int i = 0; i < 3; ++i) w.Step(0.02f);
+    ASSERT_EQ(w.OverlapSphere(Vec3(0), 0.3f).size(), 1u);
+    k.move(crate, holder, grandHolder);
+    w.Step(0.02f);
+    const bool stayed = glm::length(k.expected) < 1e-6f;
+    EXPECT_EQ(w.OverlapSphere(Vec3(0), 0.3f).size(), stayed ? 1u : 0u);
+    EXPECT_EQ(w.OverlapSphere(k.expected, 0.3f).size(), 1u);
+    // And a later move is heard as well.
+    grandHolder.transform().SetPosition(grandHolder.transform().position() + Vec3(0, -20, 0));
+    w.Step(0.02f);
+    EXPECT_EQ(w.OverlapSphere(k.expected + Vec3(0, -20, 0), 0.3f).size(), 1u);
+  }
+}
+
+// Colliders switched off leave the world's lists at the next step, all at
+// once; one switched on again before then, or a new one in a freed slot, is
+// listed once.
+TEST_F(RegistryTest, CollidersSwitchedOffAndOnBetweenStepsAreListedOnce) {
+  GameObject& a = Box("a", Vec3(0), Vec3(1));
+  GameObject& b = Box("b", Vec3(0), Vec3(1));
+  GameObject& c = Box("c", Vec3(5, 0, 0), Vec3(1));
+  Steps(1);
+  a.GetComponent<BoxCollider>()->SetEnabled(false);
+  b.GetComponent<BoxCollider>()->SetEnabled(false);
+  a.GetComponent<BoxCollider>()->SetEnabled(true);
+  scene.Destroy(c);
+  scene.FlushDestroyed();
+  Box("d", Vec3(5, 0, 0), Vec3(1));  // may take c's slot
+  Steps(1);
+  std::vector<std::string> at0, at5;
+  for (Collider* found : world.OverlapSphere(Vec3(0), 0.2f))
+    at0.push_back(found->gameObject().name());
+  for (Collider* found : world.OverlapSphere(Vec3(5, 0, 0), 0.2f))
+    at5.push_back(found->gameObject().name());
+  EXPECT_EQ(at0, std::vector<std::string>{"a"});
+  EXPECT_EQ(at5, std::vector<std::string>{"d"});
+  b.GetComponent<BoxCollider>()->SetEnabled(true);
+  Steps(1);
+  EXPECT_EQ(world.OverlapSphere(Vec3(0), 0.2f).size(), 2u);
 }
 
 TEST_F(QueriesTest, IgnoredLayersNeitherTouchNorTrigger) {

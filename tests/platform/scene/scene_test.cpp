@@ -242,6 +242,54 @@ TEST_F(SceneTest, ChildrenKeepTheirOrderAndFindWalksPaths) {
   EXPECT_EQ(root.transform().Find("Hips/Nope"), nullptr);
 }
 
+// Children destroyed in one frame leave together: the parent that stays
+// keeps the others in order, and a child whose parent goes too goes with it.
+TEST_F(SceneTest, DestroyingSomeChildrenKeepsTheRestInOrder) {
+  auto& parent = scene.CreateObject("parent");
+  std::vector<GameObject*> children;
+  for (int i = 0; i < 8; ++i) {
+    children.push_back(&scene.CreateObject(std::to_string(i), &parent.transform()));
+  }
+  auto& grandchild = scene.CreateObject("grandchild", &children[5]->transform());
+  for (int i : {1, 2, 5, 7}) scene.Destroy(*children[i]);
+  scene.Destroy(grandchild);  // also under a child that goes
+  const size_t before = scene.objectCount();
+  scene.FlushDestroyed();
+  EXPECT_EQ(scene.objectCount(), before - 5);
+  std::vector<std::string> left;
+  for (const Transform* c : parent.transform().children()) left.push_back(c->gameObject().name());
+  EXPECT_EQ(left, (std::vector<std::string>{"0", "3", "4", "6"}));
+  for (const Transform* c : parent.transform().children())
+    EXPECT_EQ(c->parent(), &parent.transform());
+}
+
+// A watching component hears the first change of its world pose after
+// each read of it, from its own moves and its ancestors' alike.
+TEST_F(SceneTest, AWatchingComponentHearsItsPoseTurnStale) {
+  struct Watcher : Component {
+    int heard = 0;
+    void Watch(bool on) { WatchTransform(on); }
+    void OnTransformChanged() override { ++heard; }
+  };
+  auto& top = scene.CreateObject("top");
+  auto& mid = scene.CreateObject("mid", &top.transform());
+  auto& leaf = scene.CreateObject("leaf", &mid.transform());
+  auto& watcher = leaf.AddComponent<Watcher>();
+  watcher.Watch(true);
+  (void)leaf.transform().position();
+  top.transform().SetPosition({1, 0, 0});
+  EXPECT_EQ(watcher.heard, 1);
+  mid.transform().SetLocalPosition({0, 1, 0});  // still stale: nothing new to hear
+  EXPECT_EQ(watcher.heard, 1);
+  ExpectNear(leaf.transform().position(), {1, 1, 0});
+  leaf.transform().SetParent(&top.transform());
+  EXPECT_EQ(watcher.heard, 2);
+  (void)leaf.transform().position();
+  watcher.Watch(false);
+  top.transform().SetPosition({2, 0, 0});
+  EXPECT_EQ(watcher.heard, 2);
+}
+
 TEST_F(SceneTest, MovingAParentMovesCachedChildren) {
   auto& a = scene.CreateObject("a");
   auto& b = scene.CreateObject("b", &a.transform());
