@@ -27,12 +27,19 @@ for program in "${programs[@]}"; do
 import json, sys
 path, name = sys.argv[1], sys.argv[2]
 runs = json.load(open(path)).get("benchmarks", [])
-errors = [r for r in runs if r.get("error_occurred")]
+# A benchmark that this machine cannot run at all (no database server, say)
+# says so with an error message beginning "skipped:"; it is listed, not failed.
+failed = [r for r in runs if r.get("error_occurred")]
+skipped = [r for r in failed if r.get("error_message", "").startswith("skipped:")]
+errors = [r for r in failed if r not in skipped]
+for r in skipped:
+    print(f"bench-check: {name} {r['name']}: {r['error_message']}", file=sys.stderr)
 for r in errors:
     print(f"bench-check: {name} {r['name']}: {r.get('error_message', 'error')}", file=sys.stderr)
 if not runs:
     print(f"bench-check: {name} ran no benchmark", file=sys.stderr)
-print(f"{name}: {len(runs) - len(errors)} of {len(runs)} measured real work")
+print(f"{name}: {len(runs) - len(failed)} of {len(runs)} measured real work"
+      + (f", {len(skipped)} skipped" if skipped else ""))
 sys.exit(1 if errors or not runs else 0)
 PY
   then

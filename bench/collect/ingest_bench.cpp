@@ -73,7 +73,8 @@ std::string Address(const benchmark::State& state, const TempFolder& folder) {
 void Ingest(benchmark::State& state) {
   TempFolder folder;
   if (state.range(0) == 1 && !Postgres().running()) {
-    state.SkipWithError(Postgres().skipReason.c_str());
+    // "skipped:" tells tools/bench-check.sh that nothing here could run it.
+    state.SkipWithError(("skipped: " + Postgres().skipReason).c_str());
     return;
   }
   std::string error;
@@ -125,7 +126,8 @@ BENCHMARK(Ingest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()-
 void Store_Insert(benchmark::State& state) {
   TempFolder folder;
   if (state.range(0) == 1 && !Postgres().running()) {
-    state.SkipWithError(Postgres().skipReason.c_str());
+    // "skipped:" tells tools/bench-check.sh that nothing here could run it.
+    state.SkipWithError(("skipped: " + Postgres().skipReason).c_str());
     return;
   }
   std::string error;
