@@ -42,8 +42,10 @@ constexpr int kBadStart = 2;
 constexpr const char* kStartScene = "Scenes/Main";
 // The product's names, which the engine leaves to the application.
 constexpr const char* kWindowTitle = "Lashline";
-constexpr const char* kSettingsFolder = "lashline";            // under the XDG data folder
+constexpr const char* kSettingsFolder = "lashline";  // under the XDG data folder
+#if defined(__EMSCRIPTEN__)
 constexpr const char* kLocalStorageKey = "lashline.settings";  // the browser's item
+#endif
 
 std::filesystem::path AssetsRoot(const CommandLine& options) {
   if (options.assetsDir) return *options.assetsDir;

@@ -467,6 +467,13 @@ class Mediator : public Component, public Injectable {
 
  protected:
   Injected<Dispatcher> dispatcher;
+
+ private:
+  // A mediator hears of its view through OnEnabled / OnDisabled. The
+  // component's own callbacks of nearly the same names are closed, so that a
+  // mediator that means one cannot override the other by mistake.
+  void OnEnable() final {}
+  void OnDisable() final {}
 };
 
 /// A behaviour component that registers with a context (see the header).
