@@ -379,10 +379,8 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   scene.SetModule(std::make_unique<SoundService>(scene, options.mute));
   // Headless pictures have a size of their own: the interface is laid out
   // in it, whatever screen the touches assume.
-  if (const auto* headless = dynamic_cast<const engine::HeadlessHost*>(&host);
-      headless && headless->settings().pictures.wanted()) {
-    const engine::PictureSettings& pictures = headless->settings().pictures;
-    scene.Module<engine::Ui>().SetViewportSize(pictures.width, pictures.height);
+  if (const auto size = host.pictureSize()) {
+    scene.Module<engine::Ui>().SetViewportSize(size->first, size->second);
   }
   // Before the start-up, so the touch tracker is made for the script's screen;
   // the script's frame 0 is the first frame.
@@ -447,7 +445,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   scene.Awaken(*root);
 
-  if (host.name() == "web") {
+  if (host.framesRunAfterRun()) {
     // The browser calls the frames from now on, after this returns; the
     // session is the page's for as long as the page is open.
     return session.release()->host->Run(scene);
