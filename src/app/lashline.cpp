@@ -258,6 +258,120 @@ struct Session {
 /// --frames: long enough to see where its last swipe led.
 constexpr float kAfterScriptSeconds = 1;
 
+/// The checks of the command line that need no scene; false after telling
+/// `err` why the run cannot start.
+bool CheckOptions(const CommandLine& options, const std::filesystem::path& settingsPath,
+                  std::ostream& err) {
+  if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
+    err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
+           "--screenshot and --screenshot-every\n";
+    return false;
+  }
+  if (std::string fault = SettingsFileFault(options); !fault.empty()) {
+    err << "lashline: " << fault << "\n";
+    return false;
+  }
+  const bool settingsOnDisk = options.settingsFile || !options.headless;
+  if (std::string clash = OutputOverInput(options, settingsOnDisk ? &settingsPath : nullptr);
+      !clash.empty()) {
+    err << "lashline: " << clash << "\n";
+    return false;
+  }
+  return true;
+}
+
+/// The touches a run plays and the frames it runs.
+struct Timing {
+  std::optional<engine::TouchScript> touches;
+  float frameTime = 1.0f / 60;
+  int frames = 0;
+};
+
+/// Reads the touch script and settles the frame time and count; false after
+/// telling `err` why the run cannot start.
+bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
+  // A bad script stops the program before the game starts.
+  std::optional<engine::TouchScript>& touches = timing.touches;
+  if (options.touchesFile) {
+    try {
+      touches = engine::TouchScript::Load(*options.touchesFile);
+    } catch (const engine::ReadError& e) {
+      err << "lashline: --touches: " << e.what() << "\n";
+      return false;
+    }
+  }
+  // A recording replays the session it was made in only at its frame time.
+  float& frameTime = timing.frameTime;
+  frameTime = options.frameTime;
+  if (touches && touches->frameTime()) {
+    if (options.frameTimeGiven && options.frameTime != *touches->frameTime()) {
+      err << "lashline: --touches '" << *options.touchesFile << "' was recorded at --frame-time "
+          << *touches->frameTime() << ", not the --frame-time " << options.frameTime
+          << " given; leave out --frame-time to replay it\n";
+      return false;
+    }
+    frameTime = *touches->frameTime();
+  }
+  int& frames = timing.frames;
+  frames = options.frames;
+  if (touches && !options.framesGiven) {
+    // In doubles: a tiny frame time makes the second after a great many frames.
+    const double after = std::ceil(kAfterScriptSeconds / double(frameTime));
+    frames = static_cast<int>(std::min<double>(double(touches->lastFrame()) + 1 + after,
+                                               double(engine::TouchScript::kMaxFrame)));
+  }
+  return true;
+}
+
+/// The level --level names, checked against the registered ELevels; false
+/// after telling `err` which levels there are.
+bool ReadForcedLevel(const CommandLine& options, const engine::TypeRegistry& types,
+                     std::optional<ELevels>& forcedLevel, std::ostream& err) {
+  if (!options.level) return true;
+  const engine::EnumInfo* levels = types.FindEnum("ELevels");
+  int32_t value = 0;
+  if (!levels || !levels->ValueOf(*options.level, value) || !IsLevelTemplate(value)) {
+    err << "lashline: --level '" << *options.level << "' is not a level (one of "
+        << (levels ? LevelList(*levels) : std::string()) << ")\n";
+    return false;
+  }
+  forcedLevel = static_cast<ELevels>(value);
+  return true;
+}
+
+/// The start scene, built but not yet awake, with the forced level in place;
+/// null after telling `err` why it cannot be built.
+engine::GameObject* BuildStartScene(engine::Scene& scene, const std::optional<ELevels>& forcedLevel,
+                                    std::ostream& err) {
+  engine::Resources& resources = scene.Module<engine::Resources>();
+  std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
+  if (!startScene) {
+    err << "lashline: cannot read the start scene "
+        << (resources.root() / (std::string(kStartScene) + ".json")) << "\n";
+    return nullptr;
+  }
+  engine::GameObject* root = nullptr;
+  {
+    // Nothing wakes until the forced level is in place.
+    engine::Scene::Construction holdBack(scene);
+    root = resources.Instantiate(*startScene, nullptr);
+  }
+  if (!root) {
+    err << "lashline: cannot build the start scene " << kStartScene << " (see the log)\n";
+    return nullptr;
+  }
+  if (forcedLevel) {
+    MainContextView* contextView = root->GetComponent<MainContextView>();
+    if (!contextView) {
+      err << "lashline: --level needs a MainContextView on the root of " << kStartScene << "\n";
+      return nullptr;
+    }
+    contextView->debug = true;
+    contextView->level = *forcedLevel;
+  }
+  return root;
+}
+
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLineResult parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
@@ -269,53 +383,16 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << Usage();
     return 0;
   }
-  if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
-    err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
-           "--screenshot and --screenshot-every\n";
-    return kBadStart;
-  }
-  if (std::string fault = SettingsFileFault(options); !fault.empty()) {
-    err << "lashline: " << fault << "\n";
-    return kBadStart;
-  }
-  const bool settingsOnDisk = options.settingsFile || !options.headless;
   const std::filesystem::path settingsPath = options.settingsFile
                                                  ? std::filesystem::path(*options.settingsFile)
                                                  : engine::DefaultSettingsPath(kSettingsFolder);
-  if (std::string clash = OutputOverInput(options, settingsOnDisk ? &settingsPath : nullptr);
-      !clash.empty()) {
-    err << "lashline: " << clash << "\n";
-    return kBadStart;
-  }
+  if (!CheckOptions(options, settingsPath, err)) return kBadStart;
 
-  // A bad script stops the program before the game starts.
-  std::optional<engine::TouchScript> touches;
-  if (options.touchesFile) {
-    try {
-      touches = engine::TouchScript::Load(*options.touchesFile);
-    } catch (const engine::ReadError& e) {
-      err << "lashline: --touches: " << e.what() << "\n";
-      return kBadStart;
-    }
-  }
-  // A recording replays the session it was made in only at its frame time.
-  float frameTime = options.frameTime;
-  if (touches && touches->frameTime()) {
-    if (options.frameTimeGiven && options.frameTime != *touches->frameTime()) {
-      err << "lashline: --touches '" << *options.touchesFile << "' was recorded at --frame-time "
-          << *touches->frameTime() << ", not the --frame-time " << options.frameTime
-          << " given; leave out --frame-time to replay it\n";
-      return kBadStart;
-    }
-    frameTime = *touches->frameTime();
-  }
-  int frames = options.frames;
-  if (touches && !options.framesGiven) {
-    // In doubles: a tiny frame time makes the second after a great many frames.
-    const double after = std::ceil(kAfterScriptSeconds / double(frameTime));
-    frames = static_cast<int>(std::min<double>(double(touches->lastFrame()) + 1 + after,
-                                               double(engine::TouchScript::kMaxFrame)));
-  }
+  Timing timing;
+  if (!ReadTiming(options, timing, err)) return kBadStart;
+  std::optional<engine::TouchScript>& touches = timing.touches;
+  const float frameTime = timing.frameTime;
+  const int frames = timing.frames;
 
   auto session = std::make_unique<Session>();
   session->host = MakeHost(options, frames, frameTime, err);
@@ -330,16 +407,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   RegisterGameAssetLoaders(scene.Module<engine::Resources>());
 
   std::optional<ELevels> forcedLevel;
-  if (options.level) {
-    const engine::EnumInfo* levels = types.FindEnum("ELevels");
-    int32_t value = 0;
-    if (!levels || !levels->ValueOf(*options.level, value) || !IsLevelTemplate(value)) {
-      err << "lashline: --level '" << *options.level << "' is not a level (one of "
-          << (levels ? LevelList(*levels) : std::string()) << ")\n";
-      return kBadStart;
-    }
-    forcedLevel = static_cast<ELevels>(value);
-  }
+  if (!ReadForcedLevel(options, types, forcedLevel, err)) return kBadStart;
 
   std::ofstream& traceFile = session->traceFile;
   const bool traceToOut = options.traceFile && *options.traceFile == "-";
@@ -394,31 +462,8 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     recorder->SetStartSettings(startSettings);
   }
 
-  std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
-  if (!startScene) {
-    err << "lashline: cannot read the start scene "
-        << (resources.root() / (std::string(kStartScene) + ".json")) << "\n";
-    return kBadStart;
-  }
-  engine::GameObject* root = nullptr;
-  {
-    // Nothing wakes until the forced level is in place.
-    engine::Scene::Construction holdBack(scene);
-    root = resources.Instantiate(*startScene, nullptr);
-  }
-  if (!root) {
-    err << "lashline: cannot build the start scene " << kStartScene << " (see the log)\n";
-    return kBadStart;
-  }
-  if (forcedLevel) {
-    MainContextView* contextView = root->GetComponent<MainContextView>();
-    if (!contextView) {
-      err << "lashline: --level needs a MainContextView on the root of " << kStartScene << "\n";
-      return kBadStart;
-    }
-    contextView->debug = true;
-    contextView->level = *forcedLevel;
-  }
+  engine::GameObject* root = BuildStartScene(scene, forcedLevel, err);
+  if (!root) return kBadStart;
   // The bot and its stage runner watch from the first stage load on, so
   // they exist before the start scene wakes; they go before the scene.
   std::unique_ptr<StageRunner>& runner = session->runner;
