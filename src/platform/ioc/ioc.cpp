@@ -17,7 +17,8 @@
 // created on first Get and stored before they are injected, so a service
 // asking for itself during its own injection gets itself, and cycles end.
 //
-// Assumes: main thread only; targets remove their listeners before they die.
+// Assumes: main thread only; a target that is not an engine object removes its
+// listeners before it dies (an engine object's go with it).
 #include "platform/ioc/ioc.h"
 
 #include <algorithm>
