@@ -56,7 +56,7 @@
 // clang-format on
 
 enum class EGlobal : int32_t {
-#define LASHLINE_EGLOBAL_MEMBER(name, value) name = value,
+#define LASHLINE_EGLOBAL_MEMBER(name, value) name = (value),
   LASHLINE_EGLOBAL_KEYS(LASHLINE_EGLOBAL_MEMBER)
 #undef LASHLINE_EGLOBAL_MEMBER
 };

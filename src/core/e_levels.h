@@ -20,7 +20,7 @@
 // clang-format on
 
 enum class ELevels : int32_t {
-#define LASHLINE_ELEVELS_MEMBER(name, value) name = value,
+#define LASHLINE_ELEVELS_MEMBER(name, value) name = (value),
   LASHLINE_ELEVELS_MEMBERS(LASHLINE_ELEVELS_MEMBER)
 #undef LASHLINE_ELEVELS_MEMBER
 };
