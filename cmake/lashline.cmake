@@ -4,8 +4,15 @@
 set(LL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 # In a unit of several sources a source reads as an included file, and GCC
 # would warn of every class there that holds a type of an unnamed namespace.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# (Built file by file the warning stays on, and clang-tidy reads the flags.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_UNITY_BUILD)
   list(APPEND LL_WARNINGS -Wno-subobject-linkage)
+endif()
+# The strict preset turns every warning of our own code into an error; the
+# libraries we include are system headers and stay out of it.
+option(LASHLINE_WERROR "Treat warnings in the project's own code as errors" OFF)
+if(LASHLINE_WERROR)
+  list(APPEND LL_WARNINGS -Werror)
 endif()
 
 # The test programs' own code is glue around the game's libraries, which keep

@@ -7,7 +7,7 @@ LASHLINE_PACKAGES=(
   libglfw3-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libopenal-dev
   xvfb xauth x11-utils
   emscripten chromium fonttools nodejs
-  clang libfuzzer-14-dev libclang-rt-14-dev
+  clang libfuzzer-14-dev libclang-rt-14-dev clang-tidy clang-format
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev libpq-dev postgresql curl
 )
 

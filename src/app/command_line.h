@@ -4,6 +4,8 @@
 //            [--touches FILE | --bot [--levels N [--bench]]] [--record FILE] [--check-view]
 //            [--screenshot FILE] [--screenshot-every K DIR] [--size WxH]
 //            [--verbose] [--mute] [--analytics URL]
+// One table in command_line.cpp holds every option: its usage line, whether
+// it takes a value and how the value is read and checked.
 // Options take their value as the next argument or after "=" (the second
 // value of --screenshot-every is always the next argument). Anything
 // unknown, a missing or malformed value, or an option given twice is an
@@ -50,3 +52,11 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
 
 /// The usage text, ending in a newline.
 std::string Usage();
+
+struct CommandLineOption {
+  std::string name;  // "--frames"
+  bool takesValue = false;
+};
+
+/// Every option the line knows, in the order the usage lists them.
+std::vector<CommandLineOption> CommandLineOptions();

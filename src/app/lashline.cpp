@@ -47,8 +47,10 @@ constexpr int kBadStart = 2;
 constexpr const char* kStartScene = "Scenes/Main";
 // The product's names, which the engine leaves to the application.
 constexpr const char* kWindowTitle = "Lashline";
-constexpr const char* kSettingsFolder = "lashline";            // under the XDG data folder
+constexpr const char* kSettingsFolder = "lashline";  // under the XDG data folder
+#if defined(__EMSCRIPTEN__)
 constexpr const char* kLocalStorageKey = "lashline.settings";  // the browser's item
+#endif
 
 std::filesystem::path AssetsRoot(const CommandLine& options) {
   if (options.assetsDir) return *options.assetsDir;
@@ -304,6 +306,128 @@ struct SlicedStages {
 };
 #endif
 
+/// The checks of the command line that need no scene; false after telling
+/// `err` why the run cannot start.
+bool CheckOptions(const CommandLine& options, const std::filesystem::path& settingsPath,
+                  std::ostream& err) {
+  if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
+    err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
+           "--screenshot and --screenshot-every\n";
+    return false;
+  }
+  if (std::string fault = SettingsFileFault(options); !fault.empty()) {
+    err << "lashline: " << fault << "\n";
+    return false;
+  }
+  const bool settingsOnDisk = options.settingsFile || !options.headless;
+  if (std::string clash = OutputOverInput(options, settingsOnDisk ? &settingsPath : nullptr);
+      !clash.empty()) {
+    err << "lashline: " << clash << "\n";
+    return false;
+  }
+  return true;
+}
+
+/// The touches a run plays and the frames it runs.
+struct Timing {
+  std::optional<engine::TouchScript> touches;
+  float frameTime = 1.0f / 60;
+  int frames = 0;
+};
+
+/// Reads the touch script and settles the frame time and count; false after
+/// telling `err` why the run cannot start.
+bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
+  // A bad script stops the program before the game starts.
+  std::optional<engine::TouchScript>& touches = timing.touches;
+  if (options.touchesFile) {
+    try {
+      touches = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
+    } catch (const engine::ReadError& e) {
+      err << "lashline: --touches: " << e.what() << "\n";
+      return false;
+    }
+  }
+  // A recording replays the session it was made in only at its frame time.
+  float& frameTime = timing.frameTime;
+  frameTime = options.frameTime;
+  if (touches && touches->frameTime()) {
+    if (options.frameTimeGiven && options.frameTime != *touches->frameTime()) {
+      err << "lashline: --touches '" << *options.touchesFile << "' was recorded at --frame-time "
+          << *touches->frameTime() << ", not the --frame-time " << options.frameTime
+          << " given; leave out --frame-time to replay it\n";
+      return false;
+    }
+    frameTime = *touches->frameTime();
+    // Its quick swipes are laid out over the frames they will play in.
+    if (frameTime != options.frameTime) {
+      try {
+        touches = engine::TouchScript::Load(*options.touchesFile, frameTime);
+      } catch (const engine::ReadError& e) {
+        err << "lashline: --touches: " << e.what() << "\n";
+        return false;
+      }
+    }
+  }
+  int& frames = timing.frames;
+  frames = options.frames;
+  if (touches && !options.framesGiven) {
+    // In doubles: a tiny frame time makes the second after a great many frames.
+    const double after = std::ceil(kAfterScriptSeconds / double(frameTime));
+    frames = static_cast<int>(std::min<double>(double(touches->lastFrame()) + 1 + after,
+                                               double(engine::TouchScript::kMaxFrame)));
+  }
+  return true;
+}
+
+/// The level --level names, checked against the registered ELevels; false
+/// after telling `err` which levels there are.
+bool ReadForcedLevel(const CommandLine& options, const engine::TypeRegistry& types,
+                     std::optional<ELevels>& forcedLevel, std::ostream& err) {
+  if (!options.level) return true;
+  const engine::EnumInfo* levels = types.FindEnum("ELevels");
+  int32_t value = 0;
+  if (!levels || !levels->ValueOf(*options.level, value) || !IsLevelTemplate(value)) {
+    err << "lashline: --level '" << *options.level << "' is not a level (one of "
+        << (levels ? LevelList(*levels) : std::string()) << ")\n";
+    return false;
+  }
+  forcedLevel = static_cast<ELevels>(value);
+  return true;
+}
+
+/// The start scene, built but not yet awake, with the forced level in place;
+/// null after telling `err` why it cannot be built.
+engine::GameObject* BuildStartScene(engine::Scene& scene, const std::optional<ELevels>& forcedLevel,
+                                    std::ostream& err) {
+  engine::Resources& resources = scene.Module<engine::Resources>();
+  std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
+  if (!startScene) {
+    err << "lashline: cannot read the start scene "
+        << (resources.root() / (std::string(kStartScene) + ".json")) << "\n";
+    return nullptr;
+  }
+  engine::GameObject* root = nullptr;
+  {
+    // Nothing wakes until the forced level is in place.
+    engine::Scene::Construction holdBack(scene);
+    root = resources.Instantiate(*startScene, nullptr);
+  }
+  if (!root) {
+    err << "lashline: cannot build the start scene " << kStartScene << " (see the log)\n";
+    return nullptr;
+  }
+  if (forcedLevel) {
+    MainContextView* contextView = root->GetComponent<MainContextView>();
+    if (!contextView) {
+      err << "lashline: --level needs a MainContextView on the root of " << kStartScene << "\n";
+      return nullptr;
+    }
+    contextView->debug = true;
+    contextView->level = *forcedLevel;
+  }
+  return root;
+}
 
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLineResult parsed = ParseCommandLine(args);
@@ -316,62 +440,16 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << Usage();
     return 0;
   }
-  if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
-    err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
-           "--screenshot and --screenshot-every\n";
-    return kBadStart;
-  }
-  if (std::string fault = SettingsFileFault(options); !fault.empty()) {
-    err << "lashline: " << fault << "\n";
-    return kBadStart;
-  }
-  const bool settingsOnDisk = options.settingsFile || !options.headless;
   const std::filesystem::path settingsPath = options.settingsFile
                                                  ? std::filesystem::path(*options.settingsFile)
                                                  : engine::DefaultSettingsPath(kSettingsFolder);
-  if (std::string clash = OutputOverInput(options, settingsOnDisk ? &settingsPath : nullptr);
-      !clash.empty()) {
-    err << "lashline: " << clash << "\n";
-    return kBadStart;
-  }
+  if (!CheckOptions(options, settingsPath, err)) return kBadStart;
 
-  // A bad script stops the program before the game starts.
-  std::optional<engine::TouchScript> touches;
-  if (options.touchesFile) {
-    try {
-      touches = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
-    } catch (const engine::ReadError& e) {
-      err << "lashline: --touches: " << e.what() << "\n";
-      return kBadStart;
-    }
-  }
-  // A recording replays the session it was made in only at its frame time.
-  float frameTime = options.frameTime;
-  if (touches && touches->frameTime()) {
-    if (options.frameTimeGiven && options.frameTime != *touches->frameTime()) {
-      err << "lashline: --touches '" << *options.touchesFile << "' was recorded at --frame-time "
-          << *touches->frameTime() << ", not the --frame-time " << options.frameTime
-          << " given; leave out --frame-time to replay it\n";
-      return kBadStart;
-    }
-    frameTime = *touches->frameTime();
-    // Its quick swipes are laid out over the frames they will play in.
-    if (frameTime != options.frameTime) {
-      try {
-        touches = engine::TouchScript::Load(*options.touchesFile, frameTime);
-      } catch (const engine::ReadError& e) {
-        err << "lashline: --touches: " << e.what() << "\n";
-        return kBadStart;
-      }
-    }
-  }
-  int frames = options.frames;
-  if (touches && !options.framesGiven) {
-    // In doubles: a tiny frame time makes the second after a great many frames.
-    const double after = std::ceil(kAfterScriptSeconds / double(frameTime));
-    frames = static_cast<int>(std::min<double>(double(touches->lastFrame()) + 1 + after,
-                                               double(engine::TouchScript::kMaxFrame)));
-  }
+  Timing timing;
+  if (!ReadTiming(options, timing, err)) return kBadStart;
+  std::optional<engine::TouchScript>& touches = timing.touches;
+  const float frameTime = timing.frameTime;
+  const int frames = timing.frames;
 
   if (options.analyticsUrl) {
     if (std::string why = Quillfen::SorbSDK::Analytics::CheckCollectorUrl(*options.analyticsUrl);
@@ -393,16 +471,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   RegisterGameAssetLoaders(scene.Module<engine::Resources>());
 
   std::optional<ELevels> forcedLevel;
-  if (options.level) {
-    const engine::EnumInfo* levels = types.FindEnum("ELevels");
-    int32_t value = 0;
-    if (!levels || !levels->ValueOf(*options.level, value) || !IsLevelTemplate(value)) {
-      err << "lashline: --level '" << *options.level << "' is not a level (one of "
-          << (levels ? LevelList(*levels) : std::string()) << ")\n";
-      return kBadStart;
-    }
-    forcedLevel = static_cast<ELevels>(value);
-  }
+  if (!ReadForcedLevel(options, types, forcedLevel, err)) return kBadStart;
 
   std::ofstream& traceFile = session->traceFile;
   const bool traceToOut = options.traceFile && *options.traceFile == "-";
@@ -442,10 +511,8 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   scene.SetModule(std::make_unique<SoundService>(scene, options.mute));
   // Headless pictures have a size of their own: the interface is laid out
   // in it, whatever screen the touches assume.
-  if (const auto* headless = dynamic_cast<const engine::HeadlessHost*>(&host);
-      headless && headless->settings().pictures.wanted()) {
-    const engine::PictureSettings& pictures = headless->settings().pictures;
-    scene.Module<engine::Ui>().SetViewportSize(pictures.width, pictures.height);
+  if (const auto size = host.pictureSize()) {
+    scene.Module<engine::Ui>().SetViewportSize(size->first, size->second);
   }
   // Before the start-up, so the touch tracker is made for the script's screen;
   // the script's frame 0 is the first frame.
@@ -459,31 +526,8 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     recorder->SetStartSettings(startSettings);
   }
 
-  std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
-  if (!startScene) {
-    err << "lashline: cannot read the start scene "
-        << (resources.root() / (std::string(kStartScene) + ".json")) << "\n";
-    return kBadStart;
-  }
-  engine::GameObject* root = nullptr;
-  {
-    // Nothing wakes until the forced level is in place.
-    engine::Scene::Construction holdBack(scene);
-    root = resources.Instantiate(*startScene, nullptr);
-  }
-  if (!root) {
-    err << "lashline: cannot build the start scene " << kStartScene << " (see the log)\n";
-    return kBadStart;
-  }
-  if (forcedLevel) {
-    MainContextView* contextView = root->GetComponent<MainContextView>();
-    if (!contextView) {
-      err << "lashline: --level needs a MainContextView on the root of " << kStartScene << "\n";
-      return kBadStart;
-    }
-    contextView->debug = true;
-    contextView->level = *forcedLevel;
-  }
+  engine::GameObject* root = BuildStartScene(scene, forcedLevel, err);
+  if (!root) return kBadStart;
   // The bot and its stage runner watch from the first stage load on, so
   // they exist before the start scene wakes; they go before the scene.
   std::unique_ptr<StageRunner>& runner = session->runner;
@@ -533,7 +577,7 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 0;
   }
 #endif
-  if (host.name() == "web") {
+  if (host.framesRunAfterRun()) {
     // The browser calls the frames from now on, after this returns; the
     // session is the page's for as long as the page is open.
     return session.release()->host->Run(scene);

@@ -3,9 +3,4 @@
 #include "cameras/main_camera_view.h"
 #include "core/base_mediator.h"
 
-class MainCameraMediator : public BaseMediator {
- public:
-  engine::Ref<MainCameraView> View;
-  void OnRegister() override { View->OnRegister(); }
-  void OnRemove() override { View->OnRemove(); }
-};
+using MainCameraMediator = ForwardingMediator<MainCameraView>;

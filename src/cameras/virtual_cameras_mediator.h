@@ -3,9 +3,4 @@
 #include "cameras/virtual_cameras_view.h"
 #include "core/base_mediator.h"
 
-class VirtualCamerasMediator : public BaseMediator {
- public:
-  engine::Ref<VirtualCamerasView> View;
-  void OnRegister() override { View->OnRegister(); }
-  void OnRemove() override { View->OnRemove(); }
-};
+using VirtualCamerasMediator = ForwardingMediator<VirtualCamerasView>;

@@ -5,37 +5,35 @@
 #include <cstdint>
 #include <string>
 
+// Each member once: the enumeration, ELevelsName and the registry's names
+// (level_types.cpp) are made from this list.
+// clang-format off
+#define LASHLINE_ELEVELS_MEMBERS(MEMBER)                                   \
+  MEMBER(Level_1, -2)  /* only through the debug switch */                 \
+  MEMBER(None, -1)     /* no level */                                      \
+  MEMBER(Level_1F, 0)                                                      \
+  MEMBER(Level_2F, 1)                                                      \
+  MEMBER(Level_3F, 2)                                                      \
+  MEMBER(Level_4F, 3)                                                      \
+  MEMBER(Level_5F, 4)                                                      \
+  MEMBER(End, 5)       /* end marker: the number of templates in the cycle */
+// clang-format on
+
 enum class ELevels : int32_t {
-  Level_1 = -2,  // only through the debug switch
-  None = -1,     // no level
-  Level_1F = 0,
-  Level_2F = 1,
-  Level_3F = 2,
-  Level_4F = 3,
-  Level_5F = 4,
-  End = 5,  // end marker: the number of templates in the cycle
+#define LASHLINE_ELEVELS_MEMBER(name, value) name = (value),
+  LASHLINE_ELEVELS_MEMBERS(LASHLINE_ELEVELS_MEMBER)
+#undef LASHLINE_ELEVELS_MEMBER
 };
 
 /// The member's name ("Level_3F"), or the value's number for a value that
 /// is not a member.
 inline std::string ELevelsName(ELevels level) {
   switch (level) {
-    case ELevels::Level_1:
-      return "Level_1";
-    case ELevels::None:
-      return "None";
-    case ELevels::Level_1F:
-      return "Level_1F";
-    case ELevels::Level_2F:
-      return "Level_2F";
-    case ELevels::Level_3F:
-      return "Level_3F";
-    case ELevels::Level_4F:
-      return "Level_4F";
-    case ELevels::Level_5F:
-      return "Level_5F";
-    case ELevels::End:
-      return "End";
+#define LASHLINE_ELEVELS_CASE(name, value) \
+  case ELevels::name:                      \
+    return #name;
+    LASHLINE_ELEVELS_MEMBERS(LASHLINE_ELEVELS_CASE)
+#undef LASHLINE_ELEVELS_CASE
   }
   return std::to_string(static_cast<int32_t>(level));
 }

@@ -33,8 +33,8 @@ class ModelDictionary {
   void Add(std::string key, std::any value);
   /// Adds a reference to `view`.
   template <class V>
-  void AddView(std::string key, V& view) {
-    Add(std::move(key), engine::Ref<V>(view));
+  void AddView(const std::string& key, V& view) {
+    Add(key, engine::Ref<V>(view));
   }
   bool ContainsKey(std::string_view key) const;
   const std::any& at(std::string_view key) const;

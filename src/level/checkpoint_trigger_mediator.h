@@ -3,9 +3,4 @@
 #include "core/base_mediator.h"
 #include "level/checkpoint_trigger_view.h"
 
-class CheckpointTriggerMediator : public BaseMediator {
- public:
-  engine::Ref<CheckpointTriggerView> View;
-  void OnRegister() override { View->OnRegister(); }
-  void OnRemove() override { View->OnRemove(); }
-};
+using CheckpointTriggerMediator = ForwardingMediator<CheckpointTriggerView>;

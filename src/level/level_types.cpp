@@ -6,14 +6,9 @@
 #include "level/world_view.h"
 
 void RegisterLevelTypes(engine::TypeRegistry& registry) {
-  registry.Enum<ELevels>("ELevels", {{"Level_1", -2},
-                                     {"None", -1},
-                                     {"Level_1F", 0},
-                                     {"Level_2F", 1},
-                                     {"Level_3F", 2},
-                                     {"Level_4F", 3},
-                                     {"Level_5F", 4},
-                                     {"End", 5}});
+#define LASHLINE_ELEVELS_NAME(name, value) {#name, value},
+  registry.Enum<ELevels>("ELevels", {LASHLINE_ELEVELS_MEMBERS(LASHLINE_ELEVELS_NAME)});
+#undef LASHLINE_ELEVELS_NAME
   registry.Component<WorldView>("WorldView");
   registry.Component<LevelView>("LevelView")
       .Field("playerStartTransform", &LevelView::playerStartTransform)

@@ -4,10 +4,7 @@
 
 #include <string_view>
 
-#include "core/base_command.h"
+#include "ui/ui_swipe_tutorial_commands.h"
 
-class UISwipeDownTutorialShowCommand : public BaseCommand {
- public:
-  static constexpr std::string_view PATH = "Prefabs/UI/UISwipeDownTutorial";
-  void Execute() override;
-};
+inline constexpr std::string_view kUISwipeDownTutorialPath = "Prefabs/UI/UISwipeDownTutorial";
+using UISwipeDownTutorialShowCommand = UISwipeTutorialShowCommand<kUISwipeDownTutorialPath>;

@@ -1,13 +1,9 @@
-// Removes the swipe-left hint: the active scene object named NAME (the
-// oldest, when several carry it).
+// Removes the swipe-left hint: the active scene object of that name.
 #pragma once
 
 #include <string_view>
 
-#include "core/base_command.h"
+#include "ui/ui_swipe_tutorial_commands.h"
 
-class UISwipeLeftTutorialHideCommand : public BaseCommand {
- public:
-  static constexpr std::string_view NAME = "UISwipeLeftTutorial";
-  void Execute() override;
-};
+inline constexpr std::string_view kUISwipeLeftTutorialName = "UISwipeLeftTutorial";
+using UISwipeLeftTutorialHideCommand = UISwipeTutorialHideCommand<kUISwipeLeftTutorialName>;

@@ -4,10 +4,7 @@
 
 #include <string_view>
 
-#include "core/base_command.h"
+#include "ui/ui_swipe_tutorial_commands.h"
 
-class UISwipeRightTutorialShowCommand : public BaseCommand {
- public:
-  static constexpr std::string_view PATH = "Prefabs/UI/UISwipeRightTutorial";
-  void Execute() override;
-};
+inline constexpr std::string_view kUISwipeRightTutorialPath = "Prefabs/UI/UISwipeRightTutorial";
+using UISwipeRightTutorialShowCommand = UISwipeTutorialShowCommand<kUISwipeRightTutorialPath>;

@@ -6,10 +6,7 @@
 
 #include <string_view>
 
-#include "core/base_command.h"
+#include "ui/ui_swipe_tutorial_commands.h"
 
-class UISwipeUpTutorialShowCommand : public BaseCommand {
- public:
-  static constexpr std::string_view PATH = "Prefabs/UI/UISwipeUpTutorial";
-  void Execute() override;
-};
+inline constexpr std::string_view kUISwipeUpTutorialPath = "Prefabs/UI/UISwipeUpTutorial";
+using UISwipeUpTutorialShowCommand = UISwipeTutorialShowCommand<kUISwipeUpTutorialPath>;

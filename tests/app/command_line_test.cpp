@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(CommandLine, ReadsEveryOptionInEitherForm) {
@@ -60,6 +62,7 @@ TEST(CommandLine, RefusesWhatItCannotUseAndSaysWhich) {
       {{"--frame-time", "1e39"}, "got '1e39'"},  // a double, but no float
       {{"--trace="}, "--trace needs a non-empty value"},
       {{"--headless=yes"}, "--headless takes no value"},
+      {{"--frmes=3"}, "unknown argument '--frmes=3'"},
       {{"--frames", "1", "--frames=2"}, "--frames given twice"},
       {{"--screenshot"}, "--screenshot needs a value"},
       {{"--screenshot-every", "0", "dir"}, "got '0'"},
@@ -86,6 +89,35 @@ TEST(CommandLine, TheUsageTextIsTrue) {
       << "scripted touches play in the window too";
   EXPECT_NE(usage.find("at most 1/3 s"), std::string::npos) << "the frame-time cap";
   EXPECT_NE(usage.find("fresh settings in memory"), std::string::npos);
+}
+
+// Each option reaches its own field: a value never falls through to another
+// option's (the trace file took every unmatched one once), every option is in
+// the usage, and every option the usage names is one the line reads.
+TEST(CommandLine, EveryOptionIsReadAsItsOwn) {
+  const std::string usage = Usage();
+  const std::vector<CommandLineOption> options = CommandLineOptions();
+  for (const CommandLineOption& option : options) {
+    EXPECT_NE(usage.find("\n  " + option.name + (option.takesValue ? " " : "")), std::string::npos)
+        << option.name << " has a usage line";
+    if (option.takesValue) {
+      CommandLineResult probe = ParseCommandLine({option.name, "probe"});
+      if (option.name != "--trace") {
+        EXPECT_NE(probe.options.traceFile, "probe") << option.name;
+      }
+      EXPECT_EQ(ParseCommandLine({option.name}).error, "option " + option.name + " needs a value");
+    } else {
+      EXPECT_EQ(ParseCommandLine({option.name + "=1"}).error,
+                "option " + option.name + " takes no value");
+    }
+  }
+  for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+    const size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+    const std::string named = usage.substr(at, end - at);
+    EXPECT_TRUE(std::any_of(options.begin(), options.end(),
+                            [&](const CommandLineOption& o) { return o.name == named; }))
+        << "the usage names " << named;
+  }
 }
 
 }  // namespace

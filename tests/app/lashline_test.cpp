@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunTest : ::testing::Test {
-  int Run(std::vector<std::string> args) {
+  int Run(const std::vector<std::string>& args) {
     out.str("");
     err.str("");
     return RunLashline(args, out, err);

@@ -21,7 +21,7 @@
 namespace {
 
 struct SoundRun : ::testing::Test {
-  int Run(std::vector<std::string> args) {
+  int Run(const std::vector<std::string>& args) {
     out.str("");
     err.str("");
     return RunLashline(args, out, err);

@@ -288,7 +288,7 @@ struct ConfigTest : ShotsTest {
 TEST_F(ConfigTest, OutsideAStageLoadItDoesNothing) {
   rig->Init(runner);
   game.Tick();
-  for (std::any payload : {std::any(), std::any(std::string("PlayerCharacterView"))}) {
+  for (const std::any& payload : {std::any(), std::any(std::string("PlayerCharacterView"))}) {
     game.dispatcher().Dispatch(CameraTestKey::Configure, payload);
   }
   EXPECT_EQ(rig->runnerCamera->follow.Get(), runner);

@@ -50,7 +50,9 @@ TEST(LandingDust, ATouchDownAfterTimeInTheAirPlaysTheDustOnce) {
     Faller faller(scene, {0, c.height, 0});
     for (int i = 0; i < 120; ++i) scene.Tick(1.0f / 60);
     EXPECT_EQ(faller.landing->landings(), c.landings);
-    if (c.landings > 0) EXPECT_TRUE(faller.dust->isPlaying() || faller.dust->particleCount() > 0);
+    if (c.landings > 0) {
+      EXPECT_TRUE(faller.dust->isPlaying() || faller.dust->particleCount() > 0);
+    }
   }
 }
 

@@ -66,7 +66,7 @@ struct SwipeRig {
   TouchManager& tracker() { return *TouchInputHandler::TOUCH_MANAGER(scene); }
 
   /// Runs one frame with `reports`; returns the dispatches it made.
-  Journal Frame(std::vector<TouchReport> reports = {}, float seconds = kFrame) {
+  Journal Frame(const std::vector<TouchReport>& reports = {}, float seconds = kFrame) {
     for (auto& r : reports) input.Queue(0, r);
     const size_t before = journal.size();
     scene.Tick(seconds);
@@ -317,7 +317,7 @@ TEST(OneSwipePerTouch, ALandingDoesNotClearTheLatchOnlyARelease) {
 TEST(TouchEvents, AFlickAndAStillFingerComeInTrackerOrderWithTapBeforeRelease) {
   SwipeRig rig;
   Journal flick;
-  for (auto frame :
+  for (const auto& frame :
        {std::vector<TouchReport>{Began(3, {500, 500})},
         std::vector<TouchReport>{Moved(3, {500, 440})}, std::vector<TouchReport>{Ended(3)}}) {
     for (auto& e : rig.Frame(frame)) flick.push_back(e.substr(0, e.find('@')));

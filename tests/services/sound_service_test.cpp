@@ -239,8 +239,9 @@ TEST(SoundService, TheSlowClockLowersWhatMovesAndLeavesTheInterfaceAlone) {
       EXPECT_FLOAT_EQ(g.pitches[i], clock) << name << " at time scale " << g.timeScales[i];
       slowCrack = slowCrack || (name == "crack" && g.timeScales[i] < 1 && g.pitches[i] < 1);
     }
-    if (name == "hint" || name == "button" || name == "win" || name == "music")
+    if (name == "hint" || name == "button" || name == "win" || name == "music") {
       EXPECT_FLOAT_EQ(g.pitches[i], 1) << name << " at time scale " << g.timeScales[i];
+    }
   }
   EXPECT_TRUE(slowCrack) << "a throw heard lower under the slowed clock";
 }

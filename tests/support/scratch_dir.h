@@ -40,7 +40,7 @@ class ScratchDir {
   /// Writes `text` to `relative` below the folder, making the folders on the
   /// way; returns the file's full path.
   std::filesystem::path Write(const std::filesystem::path& relative, std::string_view text) const {
-    const std::filesystem::path file = path_ / relative;
+    std::filesystem::path file = path_ / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
     return file;

@@ -127,8 +127,10 @@ struct GameSwing {
       ShapeDistance d = PhysicsWorld::Distance(*post, rope->positions()[k]);
       if (d.distance - rope->radius() > 0.05f) continue;
       auto batch = std::make_shared<PinBatch>();
-      batch->AddConstraint(k, *post, post->transform().InverseTransformPoint(d.point), Identity(),
-                           0, 0, INFINITY);
+      batch->AddConstraint({.particle = k,
+                            .collider = post->handle(),
+                            .offset = post->transform().InverseTransformPoint(d.point),
+                            .breakThreshold = INFINITY});
       batch->SetActiveConstraintCount(1);
       rope->pinConstraints().AddBatch(batch);
       if (firstPinned < 0) firstPinned = k;

@@ -104,8 +104,10 @@ void CordRopeView::Attache(engine::RopeSolver& sender, const engine::RopeCollisi
     auto batch = std::make_shared<engine::PinBatch>();
     const engine::Vec3 offset =
         collider->transform().InverseTransformPoint(engine::Vec3(contact.point));
-    batch->AddConstraint(particle, *collider, offset, engine::Identity(), 0, 0,
-                         std::numeric_limits<float>::infinity());
+    batch->AddConstraint({.particle = particle,
+                          .collider = collider->handle(),
+                          .offset = offset,
+                          .breakThreshold = std::numeric_limits<float>::infinity()});
     batch->SetActiveConstraintCount(1);
     actor->pinConstraints().AddBatch(batch);
     cordPinConstraintsBatches.push_back(std::move(batch));

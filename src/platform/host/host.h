@@ -62,6 +62,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/input/input.h"
@@ -82,6 +83,12 @@ class Host {
   virtual void Attach(Scene& scene) { scene.time().SetDisplayRefreshRate(displayRefreshRate()); }
   /// Runs frames until the host is done; returns the exit status (0: fine).
   virtual int Run(Scene& scene) = 0;
+  /// True when the frames run after Run has returned (the browser calls
+  /// them): the scene and what it uses must then outlive the caller's stack.
+  virtual bool framesRunAfterRun() const { return false; }
+  /// The size, in pixels, of the pictures the host takes, which the
+  /// interface is laid out in; none when it takes no pictures.
+  virtual std::optional<std::pair<int, int>> pictureSize() const { return std::nullopt; }
 };
 
 /// Pictures a headless run takes, rendered offscreen.
@@ -121,6 +128,10 @@ class HeadlessHost final : public Host {
 
   std::string_view name() const override { return "headless"; }
   int displayRefreshRate() const override { return settings_.displayRefreshRate; }
+  std::optional<std::pair<int, int>> pictureSize() const override {
+    if (!settings_.pictures.wanted()) return std::nullopt;
+    return std::pair{settings_.pictures.width, settings_.pictures.height};
+  }
   /// Runs settings.frames frames of settings.frameTime each; returns 0, or
   /// 1 when pictures were asked for and one could not be made or written
   /// (the reason is an error line in the scene's log; the frames still run).
@@ -241,6 +252,7 @@ class WebHost final : public Host {
   void Attach(Scene& scene) override;
   /// Hands the frames to the browser and returns 0 at once (see above).
   int Run(Scene& scene) override;
+  bool framesRunAfterRun() const override { return true; }
 
   struct Page;  // the browser side, inside the module
 

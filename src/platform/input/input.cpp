@@ -206,7 +206,7 @@ bool Input::IsDown(int32_t fingerId) const {
 }
 
 void Input::Queue(int framesFromNow, TouchReport report) {
-  QueueAt(pollCount_ + std::max(framesFromNow, 0), std::move(report));
+  QueueAt(pollCount_ + std::max(framesFromNow, 0), report);
 }
 
 void Input::QueueAt(int64_t frame, TouchReport report) {

@@ -17,7 +17,8 @@
 // created on first Get and stored before they are injected, so a service
 // asking for itself during its own injection gets itself, and cycles end.
 //
-// Assumes: main thread only; targets remove their listeners before they die.
+// Assumes: main thread only; a target that is not an engine object removes its
+// listeners before it dies (an engine object's go with it).
 #include "platform/ioc/ioc.h"
 
 #include <algorithm>
@@ -173,14 +174,24 @@ void Dispatcher::Dispatch(EventKey key, std::any payload) {
 void Dispatcher::CallListeners(KeyListeners* list, size_t count, EventRecord& record) {
   for (size_t i = 0; i < count; ++i) {
     Listener entry = list->entries[i];  // a copy: the vector may grow meanwhile
-    if (!entry.removed) entry.invoke(entry.target, entry.method, record);
+    if (entry.removed) continue;
+    if (entry.Dead()) {  // dropped once the walks end
+      list->entries[i].removed = true;
+      list->dirty = true;
+      continue;
+    }
+    entry.invoke(entry.target, entry.method, record);
   }
 }
 
 void Dispatcher::Add(EventKey key, const Listener& listener) {
   KeyListeners& list = listeners_[key];
+  // A dead target's listeners go first: a new target may stand at its address.
+  if (list.walking == 0) {
+    std::erase_if(list.entries, [](const Listener& l) { return l.Dead(); });
+  }
   for (const Listener& l : list.entries) {
-    if (!l.removed && l.SameAs(listener)) return;
+    if (!l.removed && !l.Dead() && l.SameAs(listener)) return;
   }
   list.entries.push_back(listener);
 }
@@ -191,7 +202,7 @@ void Dispatcher::Remove(EventKey key, const Listener& listener) {
   KeyListeners& list = it->second;
   for (size_t i = 0; i < list.entries.size(); ++i) {
     Listener& l = list.entries[i];
-    if (l.removed || !l.SameAs(listener)) continue;
+    if (l.removed || l.Dead() || !l.SameAs(listener)) continue;
     if (list.walking > 0) {
       l.removed = true;
       list.dirty = true;
@@ -205,8 +216,9 @@ void Dispatcher::Remove(EventKey key, const Listener& listener) {
 size_t Dispatcher::listenerCount(EventKey key) const {
   auto it = listeners_.find(key);
   if (it == listeners_.end()) return 0;
-  return static_cast<size_t>(std::count_if(it->second.entries.begin(), it->second.entries.end(),
-                                           [](const Listener& l) { return !l.removed; }));
+  return static_cast<size_t>(
+      std::count_if(it->second.entries.begin(), it->second.entries.end(),
+                    [](const Listener& l) { return !l.removed && !l.Dead(); }));
 }
 
 // ------------------------------------------------------------------ views

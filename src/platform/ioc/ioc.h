@@ -23,8 +23,11 @@
 // taking nothing or the EventRecord&. The pair is the listener's identity:
 // adding it again changes nothing, removing it with a pair built anew removes
 // it, removing one that is not there changes nothing. The dispatcher does not
-// own targets; a target must remove its listeners before it dies (views do
-// so in OnRemove).
+// own targets. A target that is an engine object (a view, a component) is
+// followed by its life token: once it is destroyed its listeners are skipped
+// and dropped, so a listener it did not remove cannot call into freed memory.
+// Views still remove theirs in OnRemove; any other target must remove its
+// listeners before it dies.
 //
 // Commands. A binding maps a key to one Command class or to a sequence of
 // them. For each run every class is created anew, injected (the record of
@@ -409,6 +412,9 @@ class Dispatcher {
     std::type_index methodType;
     Invoke invoke;
     bool removed = false;
+    bool followed = false;           // the target is an engine object...
+    std::weak_ptr<const char> life;  // ...alive while this holds
+    bool Dead() const { return followed && life.expired(); }
     bool SameAs(const Listener& other) const {
       return target == other.target && methodType == other.methodType && method == other.method;
     }
@@ -419,11 +425,23 @@ class Dispatcher {
     bool dirty = false;  // removed entries wait for the walks to end
   };
 
-  template <class C, class M>
-  static Listener MakeListener(C* target, M method, Invoke invoke) {
+  template <class C, class T, class M>
+  static Listener MakeListener(T* target, M method, Invoke invoke) {
     static_assert(sizeof(M) <= kMethodBytes, "member-function pointer too large");
-    Listener l{static_cast<void*>(target), {}, std::type_index(typeid(M)), invoke};
+    Listener l{static_cast<void*>(static_cast<C*>(target)),
+               {},
+               std::type_index(typeid(M)),
+               invoke,
+               false,
+               false,
+               {}};
     std::memcpy(l.method.data(), &method, sizeof(M));
+    if constexpr (std::is_base_of_v<Object, T>) {
+      if (target) {
+        l.followed = true;
+        l.life = target->lifeToken();
+      }
+    }
     return l;
   }
   template <class C>
@@ -467,6 +485,13 @@ class Mediator : public Component, public Injectable {
 
  protected:
   Injected<Dispatcher> dispatcher;
+
+ private:
+  // A mediator hears of its view through OnEnabled / OnDisabled. The
+  // component's own callbacks of nearly the same names are closed, so that a
+  // mediator that means one cannot override the other by mistake.
+  void OnEnable() final {}
+  void OnDisable() final {}
 };
 
 /// A behaviour component that registers with a context (see the header).

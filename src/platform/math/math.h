@@ -36,14 +36,18 @@ inline constexpr Vec3 kForward{0, 0, 1};
 }  // namespace axis
 
 /// The identity rotation (glm's default constructor leaves a quat uninitialised).
-inline Quat Identity() { return Quat(1, 0, 0, 0); }
+inline Quat Identity() {
+  return Quat(1, 0, 0, 0);
+}
 
 /// Rotation of `degrees` about `axis` (need not be normalised; a zero axis gives identity).
 Quat AngleAxis(float degrees, Vec3 axis);
 
 /// Rotation from Euler angles in degrees, applied z, then x, then y.
 Quat Euler(Vec3 degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z) {
+  return Euler(Vec3(x, y, z));
+}
 
 /// Euler angles in degrees of `q`, same convention as Euler(), each in [0, 360).
 /// For pitch exactly +-90 degrees the roll is reported as 0.
@@ -87,7 +91,9 @@ struct Rect {
   float xMax() const { return x + width; }
   float yMax() const { return y + height; }
   /// Minimum edges included, maximum edges excluded.
-  bool Contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  bool Contains(Vec2 p) const {
+    return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+  }
   bool operator==(const Rect&) const = default;
 };
 

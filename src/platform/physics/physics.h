@@ -163,6 +163,13 @@ struct WorldShape {
   ShapeDistance Distance(Vec3 worldPoint) const;
 };
 
+/// Which colliders a ray sees: those on a layer of `layerMask`, triggers only
+/// when asked.
+struct QueryFilter {
+  uint32_t layerMask = ~0u;
+  bool includeTriggers = false;
+};
+
 struct RaycastHit {
   class Collider* collider = nullptr;
   Vec3 point{0};
@@ -540,7 +547,7 @@ class PhysicsWorld {
   /// Nearest hit along the ray within `maxDistance`; colliders that contain
   /// the origin are not hit. `direction` need not be unit (zero hits nothing).
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
-               uint32_t layerMask = ~0u, bool includeTriggers = false) const;
+               const QueryFilter& filter = {}) const;
   /// Every collider that overlaps the sphere, in a fixed order.
   std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = ~0u,
                                        bool includeTriggers = false) const;

@@ -398,7 +398,7 @@ void PhysicsWorld::QueryBounds(const Bounds& bounds, uint32_t layerMask, bool in
 }
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
-                           uint32_t layerMask, bool includeTriggers) const {
+                           const QueryFilter& filter) const {
   float len = glm::length(direction);
   if (!(len > kEpsilon) || !IsFinite(origin) || !(maxDistance >= 0)) return false;
   impl_->SyncForQuery();
@@ -410,7 +410,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   float best = maxT;
   auto test = [&](uint32_t slot) {
     const auto& s = impl_->colliders[slot];
-    if (!impl_->Accepts(s, layerMask, includeTriggers)) return;
+    if (!impl_->Accepts(s, filter.layerMask, filter.includeTriggers)) return;
     float t;
     Vec3 n;
     if (!physics_detail::RayCast(s.shape, origin, dir, best, t, n)) return;

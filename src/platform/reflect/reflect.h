@@ -379,20 +379,20 @@ struct FieldCodec<Ref<T>> {
       return;
     }
     std::string path = reflect_detail::ReadReferencePath(j, at);
-    const TypeRegistry& registry = ctx.registry();
-    ctx.DeferReference(path, at, [&out, at, path, &registry](GameObject& target) {
-      if constexpr (std::is_same_v<T, GameObject>) {
-        out = &target;
-      } else if constexpr (std::is_same_v<T, Transform>) {
-        out = &target.transform();
-      } else {
+    if constexpr (std::is_same_v<T, GameObject>) {
+      ctx.DeferReference(path, at, [&out](GameObject& target) { out = &target; });
+    } else if constexpr (std::is_same_v<T, Transform>) {
+      ctx.DeferReference(path, at, [&out](GameObject& target) { out = &target.transform(); });
+    } else {
+      const TypeRegistry& registry = ctx.registry();
+      ctx.DeferReference(path, at, [&out, at, path, &registry](GameObject& target) {
         T* found = target.GetComponent<T>();
         if (!found) {
           throw ReadError(at, "'" + path + "' has no " + registry.NameOf(typeid(T)));
         }
         out = found;
-      }
-    });
+      });
+    }
   }
 };
 

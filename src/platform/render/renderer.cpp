@@ -607,7 +607,8 @@ void Renderer::Gpu::DrawShadows(const FrameView& view, Scene& scene, const Rende
     RaycastHit hit;
     bool found = false;
     for (int tries = 0; tries < kShadowProbeTries && left > 0; ++tries) {
-      if (!physics->Raycast(origin, down, left, hit, static_cast<uint32_t>(s->layerMask), false)) {
+      if (!physics->Raycast(origin, down, left, hit,
+                            {.layerMask = static_cast<uint32_t>(s->layerMask)})) {
         break;
       }
       if (hit.collider && hit.collider->transform().IsChildOf(self)) {

@@ -6,12 +6,9 @@
 
 namespace engine {
 
-int PinBatch::AddConstraint(int32_t particle, const Collider& collider, Vec3 offset,
-                            Quat restOrientation, float linearCompliance,
-                            float rotationalCompliance, float breakThreshold) {
-  constraints_.push_back({particle, collider.handle(), offset, restOrientation, linearCompliance,
-                          rotationalCompliance, breakThreshold});
-  particleIndices_.push_back(particle);
+int PinBatch::AddConstraint(const Constraint& pin) {
+  constraints_.push_back(pin);
+  particleIndices_.push_back(pin.particle);
   return constraintCount() - 1;
 }
 

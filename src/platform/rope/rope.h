@@ -163,8 +163,7 @@ class PinBatch {
   /// Appends an inactive constraint (raise the active count to use it) and
   /// returns its index. `particle` is a particle index of the rope the batch
   /// goes to; an index out of range is reported and skipped by the solver.
-  int AddConstraint(int32_t particle, const Collider& collider, Vec3 offset, Quat restOrientation,
-                    float linearCompliance, float rotationalCompliance, float breakThreshold);
+  int AddConstraint(const Constraint& pin);
 
   int constraintCount() const { return static_cast<int>(constraints_.size()); }
   int activeConstraintCount() const { return activeCount_; }

@@ -380,7 +380,7 @@ std::optional<std::map<std::string, int32_t>> FileSettingsStore::Save(
 }
 
 fs::path DefaultSettingsPath(std::string_view folder) {
-  const fs::path tail = fs::path(folder) / "settings.json";
+  fs::path tail = fs::path(folder) / "settings.json";
   // The XDG rules ignore a relative XDG_DATA_HOME.
   if (const char* data = std::getenv("XDG_DATA_HOME");
       data && *data && fs::path(data).is_absolute()) {

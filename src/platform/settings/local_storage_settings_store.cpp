@@ -156,7 +156,11 @@ std::optional<std::map<std::string, int32_t>> LocalStorageSettingsStore::Save(
                   "'; saving the settings in memory");
       }
     }
-    stored = read ? std::move(read->values) : values;
+    if (read) {
+      stored = std::move(read->values);
+    } else {
+      stored = values;
+    }
   }
   std::map<std::string, int32_t> merged = MergeSettings(std::move(stored), changes);
   Json document = Json::object();

@@ -423,7 +423,8 @@ class Ui : public Object {
 };
 
 /// Registers Canvas, UiRect, CanvasGroup, Panel, Text, Slider and Button
-/// with their fields, and the enumerations VerticalAlign and TextAlign.
+/// with their fields, and the enumeration VerticalAlign. RegisterRenderTypes
+/// comes first: it registers TextAlign, which Text uses.
 void RegisterUiTypes(TypeRegistry& types);
 
 }  // namespace engine

@@ -1,10 +1,12 @@
+#include "platform/log/engine_assert.h"
 #include "platform/reflect/reflect.h"
 #include "platform/ui/ui.h"
 
 namespace engine {
 
 void RegisterUiTypes(TypeRegistry& types) {
-  types.Enum<TextAlign>("TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+  // TextAlign belongs to the renderer, which registers it.
+  LL_ASSERT(types.FindEnum(typeid(TextAlign)), "RegisterUiTypes: RegisterRenderTypes first");
   types.Enum<VerticalAlign>("VerticalAlign", {{"Top", 0}, {"Middle", 1}, {"Bottom", 2}});
   types.Component<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)

@@ -240,7 +240,9 @@ TEST(CourseVolumes, EachActsOnExactlyTheStatesItIsMadeFor) {
       {"touching a wall kills and loses, unless the stage has its result",
        [](Course& t, StandIn& c) { t.Touch("WallVolume", c); }, notFinished,
        [](Course& t, StandIn& c, bool acted) {
-         if (acted) EXPECT_EQ(c.view->CharacterState(), ECharacterState::Dead);
+         if (acted) {
+           EXPECT_EQ(c.view->CharacterState(), ECharacterState::Dead);
+         }
          EXPECT_EQ(t.Sent("Lose"), acted ? 1 : 0);
        }},
   };

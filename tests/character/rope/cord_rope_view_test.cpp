@@ -117,7 +117,10 @@ TEST(CordRopeViewPinning, OnlyATouchingContactOnACatchingColliderPinsAFreePartic
     if (c.target == Target::NoHandle) handle = engine::ColliderHandle{12345, 0};
     if (c.pinnedElsewhere) {
       auto batch = std::make_shared<engine::PinBatch>();
-      batch->AddConstraint(3, *rig.otherPost, Vec3(0), engine::Identity(), 0, 0, INFINITY);
+      batch->AddConstraint({.particle = 3,
+                            .collider = rig.otherPost->handle(),
+                            .offset = engine::Vec3(0),
+                            .breakThreshold = INFINITY});
       rig.rope->pinConstraints().AddBatch(batch);
     }
     const Vec3 point(0.25f, 0.4f, 10.1f);

@@ -37,7 +37,10 @@ TEST(RopeReel, APinnedRopeIsTakenIntoTheHandUntilItHangsTautAndLetOutOnceFree) {
     // Particle 60 pinned 6 from the hand: 14.75 units of rope for 6 of distance.
     engine::BoxCollider& anchor = world.MakeBox("Anchor", Vec3(6, 10.5f, 0), Vec3(0.5f));
     auto batch = std::make_shared<engine::PinBatch>();
-    batch->AddConstraint(60, anchor, Vec3(0, -1, 0), engine::Identity(), 0, 0, INFINITY);
+    batch->AddConstraint({.particle = 60,
+                          .collider = anchor.handle(),
+                          .offset = {0, -1, 0},
+                          .breakThreshold = INFINITY});
     batch->SetActiveConstraintCount(1);
     rope.pinConstraints().AddBatch(batch);
     rope.SetPinConstraintsDirty();

@@ -63,7 +63,7 @@ struct InputExampleTest : ::testing::Test {
     return out;
   }
 
-  void Frame(std::vector<engine::TouchReport> reports = {}) {
+  void Frame(const std::vector<engine::TouchReport>& reports = {}) {
     for (auto& r : reports) input.Queue(0, r);
     scene.Tick(kFrame);
   }

@@ -39,7 +39,7 @@ TEST(MulticastEventTest, SubscriptionRemovesItsCallbackAndSurvivesTheEvent) {
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(kept.active());
   MulticastEvent<>::Subscription moved = std::move(kept);
-  EXPECT_FALSE(kept.active());
+  EXPECT_FALSE(kept.active());  // NOLINT(bugprone-use-after-move): the moved-from one is asked
   event.reset();
   EXPECT_FALSE(moved.active());
   moved.Reset();  // the event is gone: nothing to do, nothing to crash

@@ -74,7 +74,7 @@ struct TouchRig {
   }
 
   /// Queues `reports` for the next frame, runs it, then the tracker.
-  void Frame(std::vector<engine::TouchReport> reports = {}) {
+  void Frame(const std::vector<engine::TouchReport>& reports = {}) {
     for (auto& r : reports) input.Queue(0, r);
     scene.Tick(kFrame);
     tracker->UpdateTouch();

@@ -68,5 +68,25 @@ TEST(HeadlessHost, DefaultsToSixtyFramesASecondAndRefusesBadSettings) {
   EXPECT_EQ(scene.time().frameCount(), 0);
 }
 
+// What the application asks a host, without knowing which one runs: the
+// headless host's frames are over when Run returns, and it names the size of
+// its pictures only when it takes some.
+TEST(HeadlessHost, AnswersWhatTheApplicationAsks) {
+  HeadlessSettings plain;
+  auto host = HeadlessHost::Create(plain);
+  ASSERT_NE(host, nullptr);
+  const Host& asked = *host;
+  EXPECT_FALSE(asked.framesRunAfterRun());
+  EXPECT_EQ(asked.pictureSize(), std::nullopt);
+
+  HeadlessSettings pictures;
+  pictures.pictures.screenshotPath = "last.png";
+  pictures.pictures.width = 270;
+  pictures.pictures.height = 480;
+  auto taking = HeadlessHost::Create(pictures);
+  ASSERT_NE(taking, nullptr);
+  EXPECT_EQ(static_cast<const Host&>(*taking).pictureSize(), (std::pair{270, 480}));
+}
+
 }  // namespace
 }  // namespace engine

@@ -203,6 +203,43 @@ TEST_F(DispatcherTest, ObserversHearEveryDispatchAtItsStart) {
   EXPECT_EQ(seen, (Journal{"0+payload", "before B", "1", "after B", "2"}));
 }
 
+// A component destroyed with its listeners still in place is not called: its
+// listeners go with it, during a dispatch too, and one made at the same
+// address afterwards is a listener of its own.
+struct Listening : Component {
+  void Heard() { ++heard; }
+  void DestroyOther(EventRecord&) {
+    if (!other) return;
+    scene().Destroy(other->gameObject());
+    scene().FlushDestroyed();
+    other = nullptr;
+  }
+  int heard = 0;
+  Listening* other = nullptr;
+};
+
+TEST_F(DispatcherTest, ADestroyedComponentsListenersGoWithIt) {
+  Scene scene;
+  auto& gone = scene.CreateObject("gone").AddComponent<Listening>();
+  auto& stays = scene.CreateObject("stays").AddComponent<Listening>();
+  dispatcher.AddListener(Keys::A, &gone, &Listening::Heard);
+  dispatcher.AddListener(Keys::A, &stays, &Listening::Heard);
+  scene.Destroy(gone.gameObject());
+  scene.FlushDestroyed();
+  dispatcher.Dispatch(Keys::A);  // no RemoveListener: the dead one is skipped
+  EXPECT_EQ(stays.heard, 1);
+  EXPECT_EQ(dispatcher.listenerCount(Keys::A), 1u);
+
+  // Destroyed by an earlier listener of the same dispatch.
+  auto& killer = scene.CreateObject("killer").AddComponent<Listening>();
+  auto& victim = scene.CreateObject("victim").AddComponent<Listening>();
+  killer.other = &victim;
+  dispatcher.AddListener(Keys::B, &killer, &Listening::DestroyOther);
+  dispatcher.AddListener(Keys::B, &victim, &Listening::Heard);
+  dispatcher.Dispatch(Keys::B);
+  EXPECT_EQ(dispatcher.listenerCount(Keys::B), 1u);
+}
+
 // ------------------------------------------------------------ commands
 
 struct Counter {

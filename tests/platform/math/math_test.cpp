@@ -24,13 +24,14 @@ TEST(Math, NegativePitchTiltsForwardUp) {
 }
 
 TEST(Math, EulerAppliesZThenXThenY) {
-  Quat expected = AngleAxis(30, axis::kUp) * AngleAxis(20, axis::kRight) * AngleAxis(10, axis::kForward);
+  Quat expected =
+      AngleAxis(30, axis::kUp) * AngleAxis(20, axis::kRight) * AngleAxis(10, axis::kForward);
   Quat q = Euler(20, 30, 10);
   EXPECT_NEAR(AngleBetween(q, expected), 0, 1e-3f);
 }
 
 TEST(Math, EulerAnglesReadBackTheSameConvention) {
-  const Vec3 cases[] = {{0, 0, 0},    {10, 20, 30},  {-65, 0, 0},  {0, 270, 0},
+  const Vec3 cases[] = {{0, 0, 0},    {10, 20, 30},  {-65, 0, 0},    {0, 270, 0},
                         {45, 135, 5}, {80, 10, 350}, {300, 200, 100}};
   for (Vec3 c : cases) {
     Quat q = Euler(c);

@@ -236,7 +236,8 @@ TEST_F(QueriesTest, RaycastFindsTheNearestSolidHit) {
        }) {
     SCOPED_TRACE(k.what);
     RaycastHit hit;
-    bool found = world.Raycast(k.origin, k.direction, k.maxDistance, hit, k.mask, k.triggers);
+    bool found = world.Raycast(k.origin, k.direction, k.maxDistance, hit,
+                               {.layerMask = k.mask, .includeTriggers = k.triggers});
     ASSERT_EQ(found, k.expected != nullptr);
     if (!found) continue;
     EXPECT_EQ(hit.collider->gameObject().name(), k.expected);

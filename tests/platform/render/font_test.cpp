@@ -237,7 +237,7 @@ void UseBmpMap(std::vector<char>& f, size_t cmap) {
 TEST(Font, DamagedCharacterMapsAndKerningAreRefusedBeforeTheyAreRead) {
   const test_support::ScratchDir dir{"font-tables"};
   const auto write = [&](const char* name, const std::vector<char>& bytes) {
-    const std::string path = (dir / name).string();
+    std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     return path;
   };

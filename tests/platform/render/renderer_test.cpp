@@ -177,7 +177,8 @@ TEST_F(GlTest, FourHundredBoxesOfThreeColoursStayWithinTheDrawCallBudget) {
   const Color colours[] = {kRed, kGreen, kBlue};
   const auto course = [&](int count) {
     for (int i = 0; i < count; ++i) {
-      AddMesh(PrimitiveMesh::Box, {float(i % 20) * 2 - 20, 0, float(i / 20) * 3}, colours[i % 3]);
+      const int row = i / 20;
+      AddMesh(PrimitiveMesh::Box, {float(i % 20) * 2 - 20, 0, float(row) * 3}, colours[i % 3]);
     }
     context->RenderFrame(*renderer, scene);
     return renderer->stats();

@@ -388,7 +388,7 @@ TEST_F(ResourcesTest, EveryKindOfBadContentIsOneLineNamingThePlace) {
        "duplicate key \"tag\"",
        true},
       {"a NUL byte, where the parser would stop reading",
-       {{"Prefabs/Bad", std::string("{ \"tag\": \"a\", // first\0 \"tag\": \"b\" }", 37)}},
+       {{"Prefabs/Bad", std::string("{ \"tag\": \"a\", // first\0 \"tag\": \"b\" }", 36)}},
        "Prefabs/Bad.json:1:23: ",
        "a NUL byte",
        true},

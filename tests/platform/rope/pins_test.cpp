@@ -7,7 +7,11 @@ namespace {
 std::shared_ptr<PinBatch> PinOne(Rope& rope, int particle, const Collider& collider, Vec3 offset,
                                  float compliance = 0, float breakThreshold = INFINITY) {
   auto batch = std::make_shared<PinBatch>();
-  batch->AddConstraint(particle, collider, offset, Identity(), compliance, 0, breakThreshold);
+  batch->AddConstraint({.particle = particle,
+                        .collider = collider.handle(),
+                        .offset = offset,
+                        .linearCompliance = compliance,
+                        .breakThreshold = breakThreshold});
   batch->SetActiveConstraintCount(1);
   rope.pinConstraints().AddBatch(batch);
   rope.SetPinConstraintsDirty();
@@ -39,8 +43,14 @@ TEST(PinBatchBookkeeping, ActiveCountIndicesDeactivateAndClear) {
   auto& a = scene.CreateObject("A").AddComponent<BoxCollider>();
   auto& b = scene.CreateObject("B").AddComponent<BoxCollider>();
   PinBatch batch;
-  EXPECT_EQ(batch.AddConstraint(4, a, Vec3(1, 0, 0), Identity(), 0, 0, INFINITY), 0);
-  EXPECT_EQ(batch.AddConstraint(9, b, Vec3(0, 1, 0), Identity(), 0, 0, INFINITY), 1);
+  EXPECT_EQ(
+      batch.AddConstraint(
+          {.particle = 4, .collider = a.handle(), .offset = {1, 0, 0}, .breakThreshold = INFINITY}),
+      0);
+  EXPECT_EQ(
+      batch.AddConstraint(
+          {.particle = 9, .collider = b.handle(), .offset = {0, 1, 0}, .breakThreshold = INFINITY}),
+      1);
   // New constraints wait until the active count covers them.
   EXPECT_EQ(batch.activeConstraintCount(), 0);
   batch.SetActiveConstraintCount(5);
@@ -115,7 +125,8 @@ TEST_F(PinnedRope, PinOnAKinematicBodyFollowsItsTransform) {
 TEST_F(PinnedRope, PinsActOnlyOnceMarkedChanged) {
   world.Run(0.5f);
   auto batch = std::make_shared<PinBatch>();
-  batch->AddConstraint(31, *post, kFace, Identity(), 0, 0, INFINITY);
+  batch->AddConstraint(
+      {.particle = 31, .collider = post->handle(), .offset = kFace, .breakThreshold = INFINITY});
   batch->SetActiveConstraintCount(1);
   rope->pinConstraints().AddBatch(batch);
   world.Step();

@@ -26,9 +26,11 @@ struct Pinner {
       }
       if (pinned) continue;
       auto batch = std::make_shared<PinBatch>();
-      batch->AddConstraint(rope.solverIndices()[p], *collider,
-                           collider->transform().InverseTransformPoint(Vec3(contact.point)),
-                           Identity(), 0, 0, INFINITY);
+      batch->AddConstraint(
+          {.particle = rope.solverIndices()[p],
+           .collider = collider->handle(),
+           .offset = collider->transform().InverseTransformPoint(Vec3(contact.point)),
+           .breakThreshold = INFINITY});
       batch->SetActiveConstraintCount(1);
       rope.pinConstraints().AddBatch(batch);
       made.push_back(batch);

@@ -33,7 +33,8 @@ TEST_F(RoutinesTest, RunsToTheFirstWaitAtOnce) {
 TEST_F(RoutinesTest, WaitsInGameTimeUnderATimeScale) {
   scene.time().SetTimeScale(0.5f);
   double resumedAtReal = -1;
-  routines.Start(host, Routine().Wait(2).Then([&] { resumedAtReal = scene.time().unscaledTime(); }));
+  routines.Start(host,
+                 Routine().Wait(2).Then([&] { resumedAtReal = scene.time().unscaledTime(); }));
   RunFrames(60 * 5);
   EXPECT_NEAR(resumedAtReal, 4.0, 0.05);
 }
@@ -83,7 +84,10 @@ TEST_F(RoutinesTest, DeactivatingTheHostStopsItsRoutines) {
 TEST_F(RoutinesTest, AFailingStepEndsOnlyItsRoutine) {
   LogCapture capture(scene.log());
   int calls = 0;
-  routines.Start(host, Routine().Wait(0.1f).Then([] { throw std::runtime_error("bad step"); }).Then([&] { ++calls; }));
+  routines.Start(host,
+                 Routine().Wait(0.1f).Then([] { throw std::runtime_error("bad step"); }).Then([&] {
+                   ++calls;
+                 }));
   routines.Start(host, Routine().Wait(0.1f).Then([&] { ++calls; }));
   RunFrames(20);
   EXPECT_EQ(calls, 1);

@@ -315,7 +315,9 @@ TEST_F(SettingsFileTest, AnUnreadableOrReadOnlyFileIsLeftAlone) {
     fs::remove_all(file.parent_path());
     Write(file, R"({"level": 4})");
     fs::permissions(file, c.mode);
-    if (geteuid() == 0) ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    }
     EXPECT_TRUE(AsOrdinaryUser(temp.path(), [&] {
       Scene own;
       LogCapture lines(own.log());
@@ -418,7 +420,7 @@ TEST_F(SettingsFileTest, ATemporaryFileAKilledSaveLeftIsRemovedAtStartAndNothing
   const fs::path folder = file.parent_path();
   const std::string name = file.filename().string();
   auto make = [&](const std::string& entry, bool old, const std::string& kind = "file") {
-    const fs::path p = folder / entry;
+    fs::path p = folder / entry;
     if (kind == "file") Write(p, "{\"level\": 9");
     if (kind == "folder") fs::create_directory(p);
     if (kind == "link") fs::create_symlink(file, p);
