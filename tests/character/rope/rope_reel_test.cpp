@@ -81,7 +81,10 @@ TEST(RopeReel, AHandSwingingToAndFromThePinKeepsAShortSpanStraight) {
   world.Run(0.5f);
   engine::BoxCollider& anchor = world.MakeBox("Anchor", Vec3(4, 10.5f, 0), Vec3(0.5f));
   auto batch = std::make_shared<engine::PinBatch>();
-  batch->AddConstraint(60, anchor, Vec3(0, -1, 0), engine::Identity(), 0, 0, INFINITY);
+  batch->AddConstraint({.particle = 60,
+                        .collider = anchor.handle(),
+                        .offset = Vec3(0, -1, 0),
+                        .breakThreshold = INFINITY});
   batch->SetActiveConstraintCount(1);
   rope.pinConstraints().AddBatch(batch);
   rope.SetPinConstraintsDirty();
