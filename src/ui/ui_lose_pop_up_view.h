@@ -14,8 +14,8 @@ class UILosePopUpView : public UIResultPopUpView {
   static constexpr std::string_view kTopTextFormat = "OH NO\nLEVEL {0} FAILED";
 
   UILosePopUpView()
-      : UIResultPopUpView({"UILosePopUpView", kTopTextFormat, "retryButton",
-                           EGlobal::UILosePopUpHide}) {}
+      : UIResultPopUpView(
+            {"UILosePopUpView", kTopTextFormat, "retryButton", EGlobal::UILosePopUpHide}) {}
 
   /// Set in the template.
   engine::Ref<engine::Button> retryButton;

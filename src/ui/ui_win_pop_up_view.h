@@ -14,8 +14,8 @@ class UIWinPopUpView : public UIResultPopUpView {
   static constexpr std::string_view kTopTextFormat = "WOW LEVEL {0}\nCOMPLETED!";
 
   UIWinPopUpView()
-      : UIResultPopUpView({"UIWinPopUpView", kTopTextFormat, "nextButton",
-                           EGlobal::UIWinPopUpHide}) {}
+      : UIResultPopUpView(
+            {"UIWinPopUpView", kTopTextFormat, "nextButton", EGlobal::UIWinPopUpHide}) {}
 
   /// Set in the template.
   engine::Ref<engine::Button> nextButton;

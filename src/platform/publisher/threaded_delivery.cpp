@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/publisher/analytics_delivery.h"
 #include "platform/publisher/analytics_queue.h"
