@@ -56,6 +56,35 @@ test('arrow keys swipe in a page that draws at most 11 frames a second', async (
   await page.context().close();
 });
 
+// The page's first frame is ticked as one nominal frame (nothing came
+// before it to time it). A key pressed right after it, on a slow page, is
+// still a swipe: the key's swipe is timed from the key's moment, not laid
+// out for frames as short as that first one.
+function slowFramesKeyAfterFirst(ms) {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => raf((t) => {
+    const until = performance.now() + ms;
+    while (performance.now() < until) { /* a frame's worth of work */ }
+    const drawnBefore = window.lashlineFirstFrameMs !== undefined;
+    callback(t);
+    if (drawnBefore || window.lashlineFirstFrameMs === undefined) return;
+    window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowUp', key: 'ArrowUp' }));
+    window.dispatchEvent(new KeyboardEvent('keyup', { code: 'ArrowUp', key: 'ArrowUp' }));
+  });
+}
+
+test('an arrow key pressed right after the first frame of a slow page swipes', async () => {
+  const page = await openPage(browser, { width: 540, height: 960 });
+  await page.addInitScript(slowFramesKeyAfterFirst, 88);
+  await page.goto(server.url + '?level=Level_3F&trace');
+  await firstFrame(page);
+  await until('the swipe of the key', () => swipes(page).length > 0, { timeout: 20000 });
+  await until('its lift', () => lifts(page) > 0, { timeout: 20000 });
+  assert.deepEqual(swipes(page), ['up']);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 // Touch events as the browser sends them, to the canvas: `touches` every
 // finger on the screen, `changed` those the event is about. Built in the page,
 // since Chromium's own input pipeline takes at most 16 fingers.

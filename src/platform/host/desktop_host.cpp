@@ -82,14 +82,24 @@ void DesktopTouchSource::FocusLost() {
   input_.Queue(0, {kMouseFinger, TouchPhase::Cancelled, std::nullopt});
 }
 
-int32_t DesktopTouchSource::SwipeKey(SwipeDirection direction) {
+// A stamped key swipe: the k-th move is seen k sample periods after the
+// press and the lift with the last move, whichever frames they fall in. A
+// frame that comes later than laid out shows them when they were made; one
+// that comes earlier shows them at its poll (Input never puts a sample
+// after the poll that reports it), a quicker flick still.
+int32_t DesktopTouchSource::SwipeKey(SwipeDirection direction, std::optional<double> seconds) {
   const int64_t now = input_.pollCount();
   for (int i = 0; i < kKeyFingers; ++i) {
     const int32_t finger = kFirstKeyFinger + i;
     if (keyFingerFreeAt_[i] > now || input_.IsDown(finger)) continue;
     keyFingerFreeAt_[i] = now + input_.SwipeFrames() + 1;
-    for (const auto& entry :
+    int moves = 0;
+    for (auto entry :
          ScriptedSwipe::Reports(0, direction, input_.screen(), finger, input_.FrameSeconds())) {
+      if (seconds) {
+        if (entry.report.phase == TouchPhase::Moved) ++moves;
+        entry.report.time = *seconds + moves * ScriptedSwipe::kSampleSeconds;
+      }
       input_.Queue(static_cast<int>(entry.frame), entry.report);
     }
     return finger;

@@ -167,8 +167,13 @@ class DesktopTouchSource {
   /// The window lost the focus: a pressed button is cancelled.
   void FocusLost();
   /// A swipe key was pressed (repeats are not new presses). Returns the
-  /// finger it swipes with, or -1 when all key fingers are busy.
-  int32_t SwipeKey(SwipeDirection direction);
+  /// finger it swipes with, or -1 when all key fingers are busy. `seconds`:
+  /// when the key went down, on the Input's source clock, when the host
+  /// knows it; the swipe's samples are then stamped in real time from that
+  /// moment, so it is the same flick however long the coming frames turn
+  /// out to be (its frames are laid out for frames as long as the current
+  /// one, which may be a guess: the first frame of a page is).
+  int32_t SwipeKey(SwipeDirection direction, std::optional<double> seconds = std::nullopt);
 
   bool mouseDown() const { return mouseDown_; }
 

@@ -618,8 +618,9 @@ struct WebHost::Page {
     if (code == "ArrowRight" || code == "KeyD") direction = SwipeDirection::Right;
     if (!direction) return EM_FALSE;
     page.Gesture();
-    if (!event->repeat) page.mouseAndKeys->SwipeKey(*direction);  // a held key is one swipe
-    return EM_TRUE;                                               // arrows do not scroll the page
+    // A held key is one swipe; it is timed from the key's own moment.
+    if (!event->repeat) page.mouseAndKeys->SwipeKey(*direction, event->timestamp / 1000.0);
+    return EM_TRUE;  // arrows do not scroll the page
   }
 
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {

@@ -3,6 +3,7 @@
 // (xvfb-run), and without one it says so and skips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -102,6 +103,34 @@ TEST_F(TouchesTest, SwipeKeyIsAQuickScriptedTouchBesideTheMouse) {
   EXPECT_EQ(path.front(), Vec2(270, 480));   // lands at the centre
   EXPECT_GT(path.back().y, path.front().y);  // and goes up
   EXPECT_EQ(path.back().x, path.front().x);
+  EXPECT_EQ(log.Errors(), 0);
+}
+
+// A page's first frame is ticked as one nominal frame, so a key pressed
+// right after it is laid out for 60 Hz frames; the page then draws 10 a
+// second. Stamped with the key's moment, the swipe is still the 50 ms
+// flick it is at 60 Hz, not one stretched over three long frames.
+TEST_F(TouchesTest, StampedSwipeKeyKeepsItsSpeedWhenTheFramesAreLongerThanLaidOut) {
+  double clock = 10.0;
+  input.SetSourceClock([&] { return clock; });
+  scene.Tick(float(ScriptedSwipe::kNominalFrameSeconds));
+  const int32_t finger = source.SwipeKey(SwipeDirection::Up, clock + 0.005);
+  std::vector<TouchSample> path;
+  for (int i = 0; i < ScriptedSwipe::Frames(ScriptedSwipe::kNominalFrameSeconds) + 1; ++i) {
+    clock += 0.1;
+    scene.Tick(0.1f);
+    for (const Touch& touch : input.touches()) {
+      if (touch.fingerId != finger) continue;
+      for (const TouchSample& sample : touch.samples) path.push_back(sample);
+    }
+  }
+  ASSERT_GE(path.size(), 2u);
+  const auto furthest = std::max_element(
+      path.begin(), path.end(), [](auto& a, auto& b) { return a.position.y < b.position.y; });
+  const float travel = 96 * ScriptedSwipe::kMillimetres / 25.4f;
+  EXPECT_NEAR(furthest->position.y - path.front().position.y, travel, 0.01f);
+  EXPECT_NEAR(furthest->time - path.front().time, ScriptedSwipe::kSeconds, 1e-4);
+  EXPECT_EQ(test_support::PhaseOf(input, finger), "-");  // lifted and gone
   EXPECT_EQ(log.Errors(), 0);
 }
 
