@@ -70,19 +70,24 @@ std::string Address(const benchmark::State& state, const TempFolder& folder) {
   return Postgres().address;
 }
 
-void Ingest(benchmark::State& state) {
-  TempFolder folder;
+// The store of the benchmark's argument (0 SQLite, 1 PostgreSQL), or null
+// after skipping the benchmark ("skipped:" tells tools/bench-check.sh that
+// nothing here could run it).
+std::unique_ptr<collect::Store> OpenBenchStore(benchmark::State& state, const TempFolder& folder) {
   if (state.range(0) == 1 && !Postgres().running()) {
-    // "skipped:" tells tools/bench-check.sh that nothing here could run it.
     state.SkipWithError(("skipped: " + Postgres().skipReason).c_str());
-    return;
+    return nullptr;
   }
   std::string error;
   auto store = collect::OpenStore(Address(state, folder), error);
-  if (!store) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  if (!store) state.SkipWithError(error.c_str());
+  return store;
+}
+
+void Ingest(benchmark::State& state) {
+  TempFolder folder;
+  auto store = OpenBenchStore(state, folder);
+  if (!store) return;
   collect::CollectorOptions options;
   options.reportToken = "bench-token-0123456789";
   options.rate.perSecond = 1e9;
@@ -125,17 +130,8 @@ BENCHMARK(Ingest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()-
 
 void Store_Insert(benchmark::State& state) {
   TempFolder folder;
-  if (state.range(0) == 1 && !Postgres().running()) {
-    // "skipped:" tells tools/bench-check.sh that nothing here could run it.
-    state.SkipWithError(("skipped: " + Postgres().skipReason).c_str());
-    return;
-  }
-  std::string error;
-  auto store = collect::OpenStore(Address(state, folder), error);
-  if (!store) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  auto store = OpenBenchStore(state, folder);
+  if (!store) return;
   static int64_t nextInstall = 1'000'000'000;
   for (auto _ : state) {
     state.PauseTiming();

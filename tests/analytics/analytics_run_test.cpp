@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/lashline.h"
 #include "collect/collector.h"
+#include "support/free_port.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -23,18 +24,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const std::string kToken = "analytics-run-test-token";
-
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class ServedCollector {
  public:
@@ -124,7 +113,7 @@ TEST_F(AnalyticsRun, ABotRunsLevelsReachTheCollectorWithTheirTemplates) {
 }
 
 TEST_F(AnalyticsRun, WhatAnOfflineRunCouldNotSendTheNextRunSends) {
-  const int port = FreePort();  // nobody listens there yet
+  const int port = FreeLoopbackPort();  // nobody listens there yet
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/events/lashline";
   // The run waits up to 5 s at its end for a collector that never answers.
   ASSERT_EQ(Run({"--headless", "--bot", "--levels", "1", "--settings", P("settings.json"),

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/free_port.h"
+
 namespace collect::testing {
 
 class PostgresServer {
@@ -58,7 +60,7 @@ class PostgresServer {
       }
       runAs = "runuser -u postgres -- ";
     }
-    port_ = FreePort();
+    port_ = FreeLoopbackPort();
     const std::string data = folder_ + "/data";
     const std::string initdb = runAs + bin + "/initdb -D " + data +
                                " -A trust -U lashline --no-sync -E UTF8 > " + folder_ +
@@ -95,18 +97,6 @@ class PostgresServer {
   std::string skipReason;  // why there is no server
 
  private:
-  static int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-  }
-
   std::string folder_;
   std::string pgCtl_;
   int port_ = 0;
