@@ -25,7 +25,7 @@ constexpr int kBatch = 100;
 
 std::string Install(int64_t n) {
   char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(n + 1));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(n) + 1);
   return text;
 }
 

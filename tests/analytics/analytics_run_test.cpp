@@ -63,7 +63,7 @@ class ServedCollector {
 };
 
 struct AnalyticsRun : ::testing::Test {
-  int Run(std::vector<std::string> args) {
+  int Run(const std::vector<std::string>& args) {
     out.str("");
     err.str("");
     return RunLashline(args, out, err);

@@ -1,4 +1,5 @@
-// A loopback port nobody listens on at this moment, for a test's own server.
+// A loopback port nobody listens on at this moment, for a test's own server;
+// 0 when the system gives none.
 #pragma once
 
 #include <netinet/in.h>
@@ -11,8 +12,8 @@ inline int FreeLoopbackPort() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof addr;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+  if (fd >= 0) ::close(fd);
+  return bound ? ntohs(addr.sin_port) : 0;
 }
