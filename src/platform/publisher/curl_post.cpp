@@ -69,8 +69,8 @@ class CurlLibrary {
   const char* Resolve() {
     const char* missing = nullptr;
     const auto find = [&](auto& function, const char* symbol) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-          dlsym(handle_, symbol));
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle_, symbol));
       if (!function && !missing) missing = symbol;
     };
     find(globalInit, "curl_global_init");
