@@ -136,10 +136,14 @@ std::unique_ptr<EventSink> MakeCurlDelivery(const CollectorSettings& settings,
                                             const std::string& library) {
   std::string problem;
   PostBatch post = LoadCurlPostBatch(library, settings.requestTimeoutSeconds, problem);
-  if (!post)
-    return MakeThreadedDelivery(settings, nullptr,
-                                "analytics: cannot send to " + settings.url + ": " + problem);
-  return MakeThreadedDelivery(settings, std::move(post));
+  if (post) return MakeThreadedDelivery(settings, std::move(post));
+  const std::string kept =
+      settings.queueFile
+          ? "the events stay queued in " + settings.queueFile->string() + " for a later run"
+          : std::string("the events are not kept (the queue is in memory only)");
+  return MakeThreadedDelivery(
+      settings, nullptr,
+      "analytics: cannot send to " + settings.url + ": " + problem + "; " + kept);
 }
 
 std::unique_ptr<EventSink> MakeCollectorDelivery(const CollectorSettings& settings) {

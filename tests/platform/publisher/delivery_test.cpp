@@ -178,6 +178,7 @@ TEST(AnalyticsDelivery, WithoutLibcurlKeepsTheEventsQueuedAndSaysWhatFailed) {
       const std::string why = delivery->unableToSend();
       EXPECT_NE(why.find(std::string(c.library) + " " + c.problem), std::string::npos) << why;
       EXPECT_NE(why.find(Quick().url), std::string::npos) << why;
+      EXPECT_NE(why.find("stay queued in " + file.string()), std::string::npos) << why;
       delivery->Push("start", 4, "Level_4F", 1);
       delivery->Push("failed", 4, "Level_4F", 9);
       delivery->Close();
