@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/publisher/analytics_delivery.h"
