@@ -2,7 +2,9 @@
 # The bot plays STAGES stages (default 200) in one process. Fails when a stage
 # is not won, when resident memory keeps growing once the first stages are
 # behind (more than 5% + 8 MiB between stage STAGES/4 and the last), or when
-# the trace holds an error line the game does not write on purpose.
+# the trace holds an error line the game does not write on purpose. Prints the
+# resident memory after stages 1, STAGES/4 and STAGES, and the peak (VmHWM)
+# by the last stage.
 #   tools/soak.sh LASHLINE [STAGES]
 set -euo pipefail
 lashline=${1:?usage: tools/soak.sh LASHLINE [STAGES]}
@@ -20,10 +22,19 @@ mkfifo "$work/stages"
 pid=$!
 declare -a rss
 count=0
+peak=0
 while IFS= read -r line; do
   [[ $line == level\ * ]] || continue
   count=$((count + 1))
-  rss[$count]=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+  # One read of both; once the process is ending (after its last line) the
+  # figures are gone and the previous stage's stand.
+  figures=$(awk '/^VmHWM:/ {h = $2} /^VmRSS:/ {r = $2} END {print h, r}' \
+    "/proc/$pid/status" 2>/dev/null || true)
+  hwm=${figures%% *}
+  now=${figures#* }
+  [ -n "$now" ] || now=${rss[$((count - 1))]:-0}
+  [ -z "$hwm" ] || peak=$hwm
+  rss[$count]=$now
   [[ $line == *" won "* ]] || { echo "soak: stage $count not won: $line" >&2; }
 done <"$work/stages"
 if ! wait "$pid"; then
@@ -35,7 +46,7 @@ fi
 
 early=${rss[$((stages / 4 > 0 ? stages / 4 : 1))]}
 last=${rss[$stages]}
-echo "soak: $stages stages won; resident memory ${rss[1]} KiB after stage 1, $early KiB after stage $((stages / 4)), $last KiB after stage $stages"
+echo "soak: $stages stages won; resident memory ${rss[1]} KiB after stage 1, $early KiB after stage $((stages / 4)), $last KiB after stage $stages, peak $peak KiB"
 if [ "$last" -gt $((early + early / 20 + 8192)) ]; then
   echo "soak: resident memory keeps growing ($early KiB -> $last KiB)" >&2
   exit 1

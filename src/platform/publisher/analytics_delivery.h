@@ -11,6 +11,11 @@
 // stops and the rest stays in the queue file for the next run. Delivery is
 // at least once: the collector counts each (install id, sequence) once.
 //
+// Natively the game is not linked to libcurl: the delivery loads it by name
+// when it is made, so a run that names no collector never maps it. When it
+// cannot be loaded the delivery sends nothing but still keeps and saves the
+// queue, and says why once (unableToSend).
+//
 // In the browser build the page does the same in JavaScript: fetch with
 // keepalive, navigator.sendBeacon when the page is hidden, the queue in
 // localStorage; Push() hands it the event.
@@ -67,21 +72,36 @@ class EventSink {
                     double gameTime) = 0;
   /// Lines for the log since the last call (main thread).
   virtual std::vector<std::string> TakeNotes() = 0;
+  /// Why this delivery can send nothing at all, for an error line; "" when
+  /// it can. Its events are still queued as when the collector is away.
+  virtual std::string unableToSend() const { return {}; }
   /// Sends what it can within the exit wait, then stops; the rest stays
   /// queued. Later pushes are kept for the next run only. The destructor
   /// closes too.
   virtual void Close() {}
 };
 
-/// The host's own delivery: libcurl on a background thread natively, the
-/// page's fetch/sendBeacon in the browser.
+/// The host's own delivery: libcurl (kCurlLibrary) on a background thread
+/// natively, the page's fetch/sendBeacon in the browser.
 std::unique_ptr<EventSink> MakeCollectorDelivery(const CollectorSettings& settings);
 
 #if !defined(__EMSCRIPTEN__)
-/// The native delivery with a chosen way to send (tests pass their own).
-std::unique_ptr<EventSink> MakeThreadedDelivery(const CollectorSettings& settings, PostBatch post);
-/// POST through libcurl.
-PostBatch CurlPostBatch(double timeoutSeconds);
+/// The libcurl the native delivery loads.
+inline constexpr char kCurlLibrary[] = "libcurl.so.4";
+
+/// The native delivery with a chosen way to send (tests pass their own). An
+/// empty `post` sends nothing; `unableToSend` says why.
+std::unique_ptr<EventSink> MakeThreadedDelivery(const CollectorSettings& settings, PostBatch post,
+                                                std::string unableToSend = {});
+/// The native delivery through the libcurl loaded from `library`; when that
+/// fails, one that sends nothing and names what failed in unableToSend().
+std::unique_ptr<EventSink> MakeCurlDelivery(const CollectorSettings& settings,
+                                            const std::string& library);
+/// POST through the libcurl loaded from `library` (kept loaded while the
+/// returned function lives); empty, with `problem` naming what failed, when
+/// it cannot be loaded or lacks a function.
+PostBatch LoadCurlPostBatch(const std::string& library, double timeoutSeconds,
+                            std::string& problem);
 #endif
 
 }  // namespace Quillfen::SorbSDK::Analytics

@@ -128,6 +128,9 @@ QuillfenSDKStartup::~QuillfenSDKStartup() {
 void QuillfenSDKStartup::ConnectCollector(std::unique_ptr<Analytics::EventSink> delivery,
                                           std::function<std::string()> levelTemplate) {
   DisconnectCollector();
+  if (delivery) {
+    if (const std::string why = delivery->unableToSend(); !why.empty()) backend_->log().Error(why);
+  }
   backend_->delivery_ = std::move(delivery);
   backend_->levelTemplate_ = std::move(levelTemplate);
   backend_->LogNotes();

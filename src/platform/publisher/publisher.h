@@ -14,7 +14,8 @@
 //
 // Connected to a collector (ConnectCollector), the back-end also hands each
 // event to the delivery (analytics_delivery.h) with the level template in
-// play and the game time; the delivery's notes become log lines.
+// play and the game time; the delivery's notes become log lines, and a
+// delivery unable to send at all (no libcurl) one error line.
 // Main thread only.
 #pragma once
 

@@ -5,9 +5,8 @@
 // file after changes, and backs off on failures. At the end it keeps sending
 // until the queue is empty or the exit wait is over. Assumes the collector
 // dedups by (install, sequence), so resending a batch whose answer was lost
-// is harmless.
-#include <curl/curl.h>
-
+// is harmless. A delivery given no way to send (libcurl missing) still keeps
+// and saves the queue, so the next run that can send delivers it.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -30,9 +29,10 @@ std::chrono::nanoseconds Seconds(double s) {
 
 class ThreadedDelivery final : public EventSink {
  public:
-  ThreadedDelivery(const CollectorSettings& settings, PostBatch post)
+  ThreadedDelivery(const CollectorSettings& settings, PostBatch post, std::string unableToSend)
       : settings_(settings),
         post_(std::move(post)),
+        unableToSend_(post_ ? std::string() : std::move(unableToSend)),
         session_(EventQueue::HexId(EventQueue::RandomId())) {
     std::string problem;
     if (settings_.queueFile) {
@@ -97,26 +97,30 @@ class ThreadedDelivery final : public EventSink {
     return std::exchange(notes_, {});
   }
 
+  std::string unableToSend() const override { return unableToSend_; }
+
  private:
   void Run() {
     std::unique_lock lock(mutex_);
     int failures = 0;
+    const bool canSend = static_cast<bool>(post_);
     while (true) {
+      const auto sent = [&] { return !canSend || queue_.empty(); };
       const auto ready = [&] {
-        return dirty_ || (stopping_ && (queue_.empty() || Clock::now() >= deadline_)) ||
-               (!queue_.empty() && Clock::now() >= retryAt_);
+        return dirty_ || (stopping_ && (sent() || Clock::now() >= deadline_)) ||
+               (!sent() && Clock::now() >= retryAt_);
       };
       if (!ready()) {
         auto until = retryAt_;
         if (stopping_) until = std::min(until, deadline_);
-        if (queue_.empty() && !stopping_)
+        if (sent() && !stopping_)
           wake_.wait(lock, ready);
         else
           wake_.wait_until(lock, until, ready);
       }
       if (dirty_) SaveLocked(lock);
-      if (stopping_ && (queue_.empty() || Clock::now() >= deadline_)) break;
-      if (queue_.empty() || Clock::now() < retryAt_) continue;
+      if (stopping_ && (sent() || Clock::now() >= deadline_)) break;
+      if (sent() || Clock::now() < retryAt_) continue;
 
       const std::vector<QueuedEvent> batch = queue_.Front(settings_.batchSize);
       const std::string body = queue_.BatchJson(batch);
@@ -167,6 +171,7 @@ class ThreadedDelivery final : public EventSink {
 
   const CollectorSettings settings_;
   const PostBatch post_;
+  const std::string unableToSend_;
   const std::string session_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -180,51 +185,11 @@ class ThreadedDelivery final : public EventSink {
   std::thread worker_;
 };
 
-size_t Discard(char*, size_t size, size_t count, void*) {
-  return size * count;
-}
-
 }  // namespace
 
-PostBatch CurlPostBatch(double timeoutSeconds) {
-  static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  const long timeoutMs = static_cast<long>(timeoutSeconds * 1000);
-  return [timeoutMs](const std::string& url, const std::string& body, std::string& error) -> int {
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-      error = "libcurl could not start";
-      return 0;
-    }
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, 2000L));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    if (code == CURLE_OK) {
-      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    } else {
-      error = curl_easy_strerror(code);
-    }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return static_cast<int>(status);
-  };
-}
-
-std::unique_ptr<EventSink> MakeThreadedDelivery(const CollectorSettings& settings, PostBatch post) {
-  return std::make_unique<ThreadedDelivery>(settings, std::move(post));
-}
-
-std::unique_ptr<EventSink> MakeCollectorDelivery(const CollectorSettings& settings) {
-  return MakeThreadedDelivery(settings, CurlPostBatch(settings.requestTimeoutSeconds));
+std::unique_ptr<EventSink> MakeThreadedDelivery(const CollectorSettings& settings, PostBatch post,
+                                                std::string unableToSend) {
+  return std::make_unique<ThreadedDelivery>(settings, std::move(post), std::move(unableToSend));
 }
 
 }  // namespace Quillfen::SorbSDK::Analytics

@@ -13,6 +13,7 @@
 #include "platform/publisher/analytics_delivery.h"
 #include "platform/publisher/analytics_queue.h"
 #include "platform/publisher/publisher.h"
+#include "support/free_port.h"
 
 namespace Quillfen::SorbSDK::Analytics {
 namespace {
@@ -162,6 +163,47 @@ TEST(AnalyticsDelivery, PushNeverWaitsForTheNetwork) {
   SUCCEED();
 }
 
+TEST(AnalyticsDelivery, WithoutLibcurlKeepsTheEventsQueuedAndSaysWhatFailed) {
+  struct Case {
+    const char* library;
+    const char* problem;  // what the reason says after the library's name
+  };
+  for (const Case& c : {Case{"libcurl-not-installed.so.4", "cannot be loaded"},
+                        Case{"libm.so.6", "has no function curl_global_init"}}) {
+    TempFolder folder;
+    const fs::path file = folder.path / "settings.analytics-queue.json";
+    std::vector<std::string> notes;
+    {
+      auto delivery = MakeCurlDelivery(Quick(file), c.library);
+      const std::string why = delivery->unableToSend();
+      EXPECT_NE(why.find(std::string(c.library) + " " + c.problem), std::string::npos) << why;
+      EXPECT_NE(why.find(Quick().url), std::string::npos) << why;
+      EXPECT_NE(why.find("stay queued in " + file.string()), std::string::npos) << why;
+      delivery->Push("start", 4, "Level_4F", 1);
+      delivery->Push("failed", 4, "Level_4F", 9);
+      delivery->Close();
+      notes = delivery->TakeNotes();
+    }
+    ASSERT_EQ(notes.size(), 1u) << c.library;
+    EXPECT_NE(notes[0].find("2 events not delivered stay queued"), std::string::npos) << notes[0];
+    EventQueue reread(file);
+    ASSERT_EQ(reread.size(), 2u) << c.library;
+    EXPECT_EQ(reread.Front(2).back().kind, "failed");
+  }
+}
+
+TEST(AnalyticsDelivery, TheInstalledLibcurlLoadsAndReportsACollectorOutOfReach) {
+  std::string problem;
+  PostBatch post = LoadCurlPostBatch(kCurlLibrary, 2, problem);
+  ASSERT_TRUE(post) << problem;
+  std::string error;
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/events/lashline";
+  EXPECT_EQ(post(url, "{}", error), 0);  // nobody listens there
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(MakeCurlDelivery(Quick(), kCurlLibrary)->unableToSend(), "");
+}
+
 TEST(AnalyticsQueue, IsBoundedAndDropsTheOldest) {
   EventQueue queue;
   for (size_t i = 0; i < EventQueue::kMaxEvents + 10; ++i)
@@ -254,6 +296,19 @@ TEST(QuillfenSDK, AConnectedBackEndHandsEachEventWithTemplateAndGameTimeToTheDel
   EXPECT_EQ(collector.taken[1].at("template"), "Level_2F");
   QuillfenSDK::Analytics()->GetLevel(7).ProgressionStart();  // no longer delivered
   EXPECT_EQ(collector.count(), 2u);
+}
+
+TEST(QuillfenSDK, ADeliveryThatCannotSendIsOneErrorLineAndTheGameGoesOn) {
+  engine::Scene scene;
+  engine::LogCapture log(scene.log());
+  auto& startup = scene.Module<QuillfenSDKStartup>();
+  startup.ConnectCollector(MakeCurlDelivery(Quick(), "libcurl-not-installed.so.4"),
+                           [] { return std::string("Level_2F"); });
+  QuillfenSDK::Analytics()->GetLevel(2).ProgressionStart().ProgressionComplete();
+  startup.DisconnectCollector();
+  EXPECT_EQ(log.Errors("libcurl-not-installed.so.4 cannot be loaded"), 1);
+  EXPECT_EQ(log.Errors(""), 1);  // nothing else is an error
+  EXPECT_EQ(log.Infos("analytics level 2 complete"), 1);
 }
 
 }  // namespace
