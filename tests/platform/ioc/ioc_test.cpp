@@ -408,10 +408,12 @@ TEST_F(DispatcherTest, ASetRemovesExactlyWhatItAdded) {
        {"a.other"}},
       {"a moved set's entries go with its new owner",
        [](Dispatcher& d, Listeners& set, Recorder& a) {
-         Listeners first;
-         first.Add(d, Keys::A, &a, &Recorder::Plain);
-         set = std::move(first);
-         first.Clear();  // moved from: empty
+         {
+           Listeners first;
+           first.Add(d, Keys::A, &a, &Recorder::Plain);
+           Listeners second(std::move(first));
+           set = std::move(second);
+         }  // the moved-from sets die and remove nothing
          d.Dispatch(Keys::A);
        },
        {"a"}},
