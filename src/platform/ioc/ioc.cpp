@@ -179,14 +179,18 @@ void Dispatcher::Dispatch(EventKey key, std::any payload) {
 
 void Dispatcher::CallListeners(KeyListeners* list, size_t count, EventRecord& record) {
   for (size_t i = 0; i < count; ++i) {
-    Listener entry = list->entries[i];  // a copy: the vector may grow meanwhile
+    Listener& entry = list->entries[i];
     if (entry.removed) continue;
     if (entry.Dead()) {  // dropped once the walks end
-      list->entries[i].removed = true;
+      entry.removed = true;
       list->dirty = true;
       continue;
     }
-    entry.invoke(entry.target, entry.method, record);
+    // Copies of what the call needs: the vector may grow while it runs.
+    const Invoke invoke = entry.invoke;
+    void* const target = entry.target;
+    const MethodBytes method = entry.method;
+    invoke(target, method, record);
   }
 }
 
