@@ -530,8 +530,8 @@ class Listeners {
   }
   /// Removes every entry this set made that is still in place.
   void Clear();
-  /// Entries remembered (some may have been removed by other means).
-  size_t size() const { return entries_.size(); }
+  /// Whether it remembers no entry (some it remembers may have been removed
+  /// by other means).
   bool empty() const { return entries_.empty(); }
 
  private:
