@@ -32,38 +32,19 @@ void VirtualCamerasView::OnRegister() {
                           " is not set; that shot is skipped");
     }
   }
-  dispatcher->AddListener(EGlobal::Lose, this, &VirtualCamerasView::DeAttachAllCameras);
-  dispatcher->AddListener(EGlobal::StartCameraEnable, this, &VirtualCamerasView::StartCameraEnable);
-  dispatcher->AddListener(EGlobal::FinishCameraEnable, this,
-                          &VirtualCamerasView::FinishCameraEnable);
-  dispatcher->AddListener(EGlobal::SlideCameraEnable, this, &VirtualCamerasView::SlideCameraEnable);
-  dispatcher->AddListener(EGlobal::JumpForwardCameraEnable, this,
-                          &VirtualCamerasView::JumpForwardCameraEnable);
-  dispatcher->AddListener(EGlobal::JumpLeftCameraEnable, this,
-                          &VirtualCamerasView::JumpLeftCameraEnable);
-  dispatcher->AddListener(EGlobal::JumpRightCameraEnable, this,
-                          &VirtualCamerasView::JumpRightCameraEnable);
-  dispatcher->AddListener(EGlobal::SecondaryCamerasDisable, this,
-                          &VirtualCamerasView::DisableSecondaryCameras);
+  engine::ioc::Dispatcher& d = *dispatcher;
+  listeners.Add(d, EGlobal::Lose, this, &VirtualCamerasView::DeAttachAllCameras);
+  listeners.Add(d, EGlobal::StartCameraEnable, this, &VirtualCamerasView::StartCameraEnable);
+  listeners.Add(d, EGlobal::FinishCameraEnable, this, &VirtualCamerasView::FinishCameraEnable);
+  listeners.Add(d, EGlobal::SlideCameraEnable, this, &VirtualCamerasView::SlideCameraEnable);
+  listeners.Add(d, EGlobal::JumpForwardCameraEnable, this,
+                &VirtualCamerasView::JumpForwardCameraEnable);
+  listeners.Add(d, EGlobal::JumpLeftCameraEnable, this, &VirtualCamerasView::JumpLeftCameraEnable);
+  listeners.Add(d, EGlobal::JumpRightCameraEnable, this,
+                &VirtualCamerasView::JumpRightCameraEnable);
+  listeners.Add(d, EGlobal::SecondaryCamerasDisable, this,
+                &VirtualCamerasView::DisableSecondaryCameras);
   DisableSecondaryCameras();
-}
-
-void VirtualCamerasView::OnRemove() {
-  dispatcher->RemoveListener(EGlobal::Lose, this, &VirtualCamerasView::DeAttachAllCameras);
-  dispatcher->RemoveListener(EGlobal::StartCameraEnable, this,
-                             &VirtualCamerasView::StartCameraEnable);
-  dispatcher->RemoveListener(EGlobal::FinishCameraEnable, this,
-                             &VirtualCamerasView::FinishCameraEnable);
-  dispatcher->RemoveListener(EGlobal::SlideCameraEnable, this,
-                             &VirtualCamerasView::SlideCameraEnable);
-  dispatcher->RemoveListener(EGlobal::JumpForwardCameraEnable, this,
-                             &VirtualCamerasView::JumpForwardCameraEnable);
-  dispatcher->RemoveListener(EGlobal::JumpLeftCameraEnable, this,
-                             &VirtualCamerasView::JumpLeftCameraEnable);
-  dispatcher->RemoveListener(EGlobal::JumpRightCameraEnable, this,
-                             &VirtualCamerasView::JumpRightCameraEnable);
-  dispatcher->RemoveListener(EGlobal::SecondaryCamerasDisable, this,
-                             &VirtualCamerasView::DisableSecondaryCameras);
 }
 
 void VirtualCamerasView::Init(engine::Transform* folow) {

@@ -29,7 +29,7 @@ class VirtualCamerasView : public BaseView {
   /// Listens to the eight camera keys (Lose first, SecondaryCamerasDisable
   /// last), then switches the secondary shots off.
   void OnRegister() override;
-  void OnRemove() override;
+  void OnRemove() override {}
 
   /// Points every shot at `folow` (follow and look-at), then starts
   /// InitWaitFrame on this component.

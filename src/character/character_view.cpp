@@ -30,11 +30,7 @@ void CharacterView::OnRegister() {
   selfRopeWrapDirection = ERopeWrapDirection::None;
   SlideParticleDisable();
   SwingParticlesDisable();
-  dispatcher->AddListener(EGlobal::Start, this, &CharacterView::OnStart);
-}
-
-void CharacterView::OnRemove() {
-  if (dispatcher) dispatcher->RemoveListener(EGlobal::Start, this, &CharacterView::OnStart);
+  listeners.Add(*dispatcher, EGlobal::Start, this, &CharacterView::OnStart);
 }
 
 void CharacterView::Init(const ConfigCharacter& config) {

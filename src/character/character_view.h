@@ -115,7 +115,7 @@ class CharacterView : public BaseView {
 
   // ---- lifecycle ----
   void OnRegister() override;
-  void OnRemove() override;
+  void OnRemove() override {}
 
   // ---- operations ----
   /// Copies the configuration, sets the body's mass, the drive and the

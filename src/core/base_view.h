@@ -17,9 +17,11 @@ class BaseView : public engine::ioc::View {
   void bubbleToContext(engine::ioc::View& view, engine::ioc::RegistrationKind kind,
                        bool finalTry) override;
 
-  /// Called once the view is registered and mediated; views add their listeners here.
+  /// Called once the view is registered and mediated; views add their listeners
+  /// here, through `listeners` (engine::ioc::View).
   virtual void OnRegister() = 0;
-  /// Called when the view's object is destroyed; views remove their listeners here.
+  /// Called when the view's object is destroyed; the listeners the view added
+  /// to its `listeners` set go right after, by themselves.
   virtual void OnRemove() = 0;
 
   engine::ioc::Injected<engine::ioc::Dispatcher> dispatcher;

@@ -24,17 +24,18 @@ void PlayerControllerView::OnRegister() {
   if (engine::Transform* puff = transform().Find(kNotNowName))
     notNowParticles = puff->gameObject().GetComponent<engine::ParticleSystem>();
   if (dispatcher) {
-    dispatcher->AddListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
-    dispatcher->AddListener(EInput::PlayerInputEnable, this, &PlayerControllerView::InputEnable);
-    dispatcher->AddListener(EInput::PlayerInputDisable, this, &PlayerControllerView::InputDisable);
-    dispatcher->AddListener(EInput::PlayerInputSwipUpEnable, this,
-                            &PlayerControllerView::InputEnableSwipeUp);
-    dispatcher->AddListener(EInput::PlayerInputSwipDownEnable, this,
-                            &PlayerControllerView::InputEnableSwipeDown);
-    dispatcher->AddListener(EInput::PlayerInputSwipLeftEnable, this,
-                            &PlayerControllerView::InputEnableSwipeLeft);
-    dispatcher->AddListener(EInput::PlayerInputSwipRightEnable, this,
-                            &PlayerControllerView::InputEnableSwipeRight);
+    engine::ioc::Dispatcher& d = *dispatcher;
+    listeners.Add(d, EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
+    listeners.Add(d, EInput::PlayerInputEnable, this, &PlayerControllerView::InputEnable);
+    listeners.Add(d, EInput::PlayerInputDisable, this, &PlayerControllerView::InputDisable);
+    listeners.Add(d, EInput::PlayerInputSwipUpEnable, this,
+                  &PlayerControllerView::InputEnableSwipeUp);
+    listeners.Add(d, EInput::PlayerInputSwipDownEnable, this,
+                  &PlayerControllerView::InputEnableSwipeDown);
+    listeners.Add(d, EInput::PlayerInputSwipLeftEnable, this,
+                  &PlayerControllerView::InputEnableSwipeLeft);
+    listeners.Add(d, EInput::PlayerInputSwipRightEnable, this,
+                  &PlayerControllerView::InputEnableSwipeRight);
   }
   if (!characterView) {
     scene().log().Error("PlayerControllerView on '" + gameObject().name() +
@@ -54,29 +55,13 @@ void PlayerControllerView::OnRegister() {
       hook(&PlayerControllerView::OnLand), hook(&PlayerControllerView::OnSlideCamera));
 }
 
-void PlayerControllerView::OnRemove() {
-  InputDisable();
-  if (!dispatcher) return;
-  dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
-  dispatcher->RemoveListener(EInput::PlayerInputEnable, this, &PlayerControllerView::InputEnable);
-  dispatcher->RemoveListener(EInput::PlayerInputDisable, this, &PlayerControllerView::InputDisable);
-  dispatcher->RemoveListener(EInput::PlayerInputSwipUpEnable, this,
-                             &PlayerControllerView::InputEnableSwipeUp);
-  dispatcher->RemoveListener(EInput::PlayerInputSwipDownEnable, this,
-                             &PlayerControllerView::InputEnableSwipeDown);
-  dispatcher->RemoveListener(EInput::PlayerInputSwipLeftEnable, this,
-                             &PlayerControllerView::InputEnableSwipeLeft);
-  dispatcher->RemoveListener(EInput::PlayerInputSwipRightEnable, this,
-                             &PlayerControllerView::InputEnableSwipeRight);
-}
-
 void PlayerControllerView::InitInputs() {
   // A runner that fell before the first swipe has its result: the level
   // cannot start after it failed.
   if (characterView && characterView->HasFinished()) return;
   if (analyticsService) analyticsService->LevelStartEvent();
   if (!dispatcher) return;
-  dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
+  listeners.Remove(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
   InputEnable();
   dispatcher->Dispatch(EGlobal::Start);
 }
@@ -105,29 +90,29 @@ void PlayerControllerView::InputEnable() {
 }
 
 void PlayerControllerView::InputDisable() {
-  if (!dispatcher) return;
-  dispatcher->RemoveListener(EGlobal::SwipeUp, this, &PlayerControllerView::WhipUp);
-  dispatcher->RemoveListener(EGlobal::SwipeDown, this, &PlayerControllerView::Slide);
-  dispatcher->RemoveListener(EGlobal::SwipeLeft, this, &PlayerControllerView::WhipLeft);
-  dispatcher->RemoveListener(EGlobal::SwipeRight, this, &PlayerControllerView::WhipRight);
+  listeners.Remove(EGlobal::SwipeUp, this, &PlayerControllerView::WhipUp);
+  listeners.Remove(EGlobal::SwipeDown, this, &PlayerControllerView::Slide);
+  listeners.Remove(EGlobal::SwipeLeft, this, &PlayerControllerView::WhipLeft);
+  listeners.Remove(EGlobal::SwipeRight, this, &PlayerControllerView::WhipRight);
 }
 
 void PlayerControllerView::InputEnableSwipeUp() {
-  if (dispatcher) dispatcher->AddListener(EGlobal::SwipeUp, this, &PlayerControllerView::WhipUp);
+  if (dispatcher) listeners.Add(*dispatcher, EGlobal::SwipeUp, this, &PlayerControllerView::WhipUp);
 }
 
 void PlayerControllerView::InputEnableSwipeDown() {
-  if (dispatcher) dispatcher->AddListener(EGlobal::SwipeDown, this, &PlayerControllerView::Slide);
+  if (dispatcher)
+    listeners.Add(*dispatcher, EGlobal::SwipeDown, this, &PlayerControllerView::Slide);
 }
 
 void PlayerControllerView::InputEnableSwipeLeft() {
   if (dispatcher)
-    dispatcher->AddListener(EGlobal::SwipeLeft, this, &PlayerControllerView::WhipLeft);
+    listeners.Add(*dispatcher, EGlobal::SwipeLeft, this, &PlayerControllerView::WhipLeft);
 }
 
 void PlayerControllerView::InputEnableSwipeRight() {
   if (dispatcher)
-    dispatcher->AddListener(EGlobal::SwipeRight, this, &PlayerControllerView::WhipRight);
+    listeners.Add(*dispatcher, EGlobal::SwipeRight, this, &PlayerControllerView::WhipRight);
 }
 
 void PlayerControllerView::WhipUp() {

@@ -24,7 +24,7 @@
 //
 // The character calls back: OnWhip, OnSlide and OnLand play a medium haptic,
 // OnSlideCamera dispatches EGlobal::PlayerSlide (the slide volume answers it
-// with the slide camera). All listeners go in OnRemove.
+// with the slide camera). Its listeners go with the view.
 #pragma once
 
 #include "core/player_mark_view.h"
@@ -56,7 +56,7 @@ class PlayerControllerView : public PlayerMarkView {
   Readiness CharacterReadiness() const;
 
   void OnRegister() override;
-  void OnRemove() override;
+  void OnRemove() override {}
 
   /// The start of the run, on the first SwipeUp after registration; nothing
   /// while the character has finished (dead or dancing).

@@ -13,14 +13,9 @@
 #include "level/checkpoint_trigger_view.h"
 
 void LevelView::OnRegister() {
-  dispatcher->AddListener(EGlobal::CheckpointPass, this, &LevelView::OnCheckpointReach);
-  dispatcher->AddListener(EGlobal::Lose, this, &LevelView::OnLose);
+  listeners.Add(*dispatcher, EGlobal::CheckpointPass, this, &LevelView::OnCheckpointReach);
+  listeners.Add(*dispatcher, EGlobal::Lose, this, &LevelView::OnLose);
   Init();
-}
-
-void LevelView::OnRemove() {
-  dispatcher->RemoveListener(EGlobal::CheckpointPass, this, &LevelView::OnCheckpointReach);
-  dispatcher->RemoveListener(EGlobal::Lose, this, &LevelView::OnLose);
 }
 
 void LevelView::Init() {

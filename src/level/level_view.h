@@ -42,7 +42,7 @@ class LevelView : public BaseView {
   engine::Transform* PlayerStartTransform() const { return playerStartTransform.Get(); }
 
   void OnRegister() override;
-  void OnRemove() override;
+  void OnRemove() override {}
   /// Builds checkpointDistances and totalDistance.
   void Init();
   void InitPlayer(PlayerControllerView& controller);

@@ -4,8 +4,16 @@
 #include "platform/haptics/haptics.h"
 
 namespace {
-HapticsService* gInstance = nullptr;  // HapticsService::Instance
-}
+
+HapticsService* gInstance = nullptr;  // HapticsService::Instance; cleared by its destruction
+
+// Holds the service made for a scene that asked while there was none.
+struct SceneHapticsService {
+  explicit SceneHapticsService(engine::Scene&) {}
+  std::shared_ptr<HapticsService> service;
+};
+
+}  // namespace
 
 HapticsService::HapticsService() {
   gInstance = this;
@@ -15,10 +23,10 @@ HapticsService::~HapticsService() {
   if (gInstance == this) gInstance = nullptr;
 }
 
-HapticsService& HapticsService::Instance() {
+HapticsService& HapticsService::Instance(engine::Scene& scene) {
   if (!gInstance) {
-    static std::shared_ptr<HapticsService> created;  // lives to the end of the process
-    created = std::make_shared<HapticsService>();
+    // Replacing an earlier one of this scene destroys it; the new one is the instance.
+    scene.Module<SceneHapticsService>().service = std::make_shared<HapticsService>();
   }
   return *gInstance;
 }

@@ -1,6 +1,11 @@
 // Haptic feedback through the engine's haptics, rate-limited to one played
 // haptic per 0.5 s of game time: the first request in a window plays, the
 // others in it are dropped.
+//
+// The game reaches the service through injection. Instance(scene) is the
+// newest living service; when there is none, one is made owned by `scene`
+// and goes with it, so the instance never outlives the scene it was made
+// for and the next scene finds no service of an earlier one.
 #pragma once
 
 #include <memory>
@@ -8,6 +13,7 @@
 #include "core/base_service.h"
 #include "core/ihaptics_service.h"
 #include "platform/routines/routines.h"
+#include "platform/scene/scene.h"
 
 class HapticsService : public BaseService,
                        public IHapticsService,
@@ -20,9 +26,9 @@ class HapticsService : public BaseService,
   HapticsService();
   ~HapticsService() override;
 
-  /// The static instance, created (uninjected) on first read if none exists.
-  /// The game reaches the service through injection instead.
-  static HapticsService& Instance();
+  /// The newest living service; when none exists, one is made now (never
+  /// injected), owned by `scene` and destroyed with it.
+  static HapticsService& Instance(engine::Scene& scene);
 
   /// An instance that was never injected has nothing to play on and does nothing.
   void Haptic(engine::HapticKind hapticType) override;

@@ -7,7 +7,7 @@
 void TutorialComponent::Start() {
   if (!TutorialService::Instance(scene()).CheckTutorialPass(tutorialKey)) {
     dispatcher_ = MainContextView::Dispatcher();
-    if (dispatcher_) dispatcher_->AddListener(EGlobal::Win, this, &TutorialComponent::OnWin);
+    if (dispatcher_) listeners_.Add(*dispatcher_, EGlobal::Win, this, &TutorialComponent::OnWin);
     return;
   }
   for (const engine::Ref<engine::GameObject>& object : tutorialObjects) {
@@ -20,5 +20,5 @@ void TutorialComponent::OnWin() {
 }
 
 void TutorialComponent::OnDestroy() {
-  if (dispatcher_) dispatcher_->RemoveListener(EGlobal::Win, this, &TutorialComponent::OnWin);
+  listeners_.Clear();
 }

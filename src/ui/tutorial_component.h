@@ -29,4 +29,5 @@ class TutorialComponent : public engine::Component {
 
  private:
   engine::ioc::Injected<engine::ioc::Dispatcher> dispatcher_;  // where OnWin listens
+  engine::ioc::Listeners listeners_;
 };

@@ -43,8 +43,9 @@ void TutorialSlowTimeTrigger::Start() {
   }
   dispatcher_ = MainContextView::Dispatcher();
   if (dispatcher_) {
-    dispatcher_->AddListener(EGlobal::Lose, this, &TutorialSlowTimeTrigger::TutorialStepPass);
-    dispatcher_->AddListener(EGlobal::WorldDestroy, this, &TutorialSlowTimeTrigger::RestoreAtOnce);
+    listeners_.Add(*dispatcher_, EGlobal::Lose, this, &TutorialSlowTimeTrigger::TutorialStepPass);
+    listeners_.Add(*dispatcher_, EGlobal::WorldDestroy, this,
+                   &TutorialSlowTimeTrigger::RestoreAtOnce);
   }
 }
 
@@ -87,8 +88,8 @@ void TutorialSlowTimeTrigger::BeginStep() {
   waitingFor_.Reset();
   state_ = State::Slowed;
   TweenTime(kSlowTimeScale, fixedDeltaTimeStart * kSlowTimeScale);
-  dispatcher_->AddListener(EGlobal::TutorialStepPass, this,
-                           &TutorialSlowTimeTrigger::TutorialStepPass);
+  listeners_.Add(*dispatcher_, EGlobal::TutorialStepPass, this,
+                 &TutorialSlowTimeTrigger::TutorialStepPass);
   dispatcher_->Dispatch(eventOnTrgger);
   if (coll) coll->SetEnabled(false);
 }
@@ -97,10 +98,7 @@ void TutorialSlowTimeTrigger::TutorialStepPass() {
   if (state_ == State::Slowed || state_ == State::Waiting) state_ = State::Restored;
   waitingFor_.Reset();
   TweenTime(1, fixedDeltaTimeStart);
-  if (dispatcher_) {
-    dispatcher_->RemoveListener(EGlobal::TutorialStepPass, this,
-                                &TutorialSlowTimeTrigger::TutorialStepPass);
-  }
+  listeners_.Remove(EGlobal::TutorialStepPass, this, &TutorialSlowTimeTrigger::TutorialStepPass);
 }
 
 void TutorialSlowTimeTrigger::RestoreAtOnce() {
@@ -111,11 +109,7 @@ void TutorialSlowTimeTrigger::RestoreAtOnce() {
 
 void TutorialSlowTimeTrigger::OnDestroy() {
   RestoreAtOnce();
-  if (!dispatcher_) return;
-  dispatcher_->RemoveListener(EGlobal::TutorialStepPass, this,
-                              &TutorialSlowTimeTrigger::TutorialStepPass);
-  dispatcher_->RemoveListener(EGlobal::Lose, this, &TutorialSlowTimeTrigger::TutorialStepPass);
-  dispatcher_->RemoveListener(EGlobal::WorldDestroy, this, &TutorialSlowTimeTrigger::RestoreAtOnce);
+  listeners_.Clear();
 }
 
 void TutorialSlowTimeTrigger::TweenTime(float timeScale, float fixedDeltaTime) {

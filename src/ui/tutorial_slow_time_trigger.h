@@ -69,6 +69,7 @@ class TutorialSlowTimeTrigger : public engine::Component {
   void TweenTime(float timeScale, float fixedDeltaTime);
 
   engine::ioc::Injected<engine::ioc::Dispatcher> dispatcher_;  // where it listens
+  engine::ioc::Listeners listeners_;
   State state_ = State::Armed;
   engine::Ref<PlayerControllerView> waitingFor_;  // the runner a waiting step waits for
 };

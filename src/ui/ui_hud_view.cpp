@@ -18,13 +18,8 @@ void UIHUDView::OnRegister() {
   if (!distanceSlider) {
     scene().log().Error("UIHUDView on '" + gameObject().name() + "': distanceSlider is not set");
   }
-  dispatcher->AddListener(EGlobal::PlayerDistanceToFinishChange, this,
-                          &UIHUDView::OnPlayerDistanceToFinishChange);
-}
-
-void UIHUDView::OnRemove() {
-  dispatcher->RemoveListener(EGlobal::PlayerDistanceToFinishChange, this,
-                             &UIHUDView::OnPlayerDistanceToFinishChange);
+  listeners.Add(*dispatcher, EGlobal::PlayerDistanceToFinishChange, this,
+                &UIHUDView::OnPlayerDistanceToFinishChange);
 }
 
 void UIHUDView::OnPlayerDistanceToFinishChange(engine::ioc::EventRecord& event) {

@@ -25,7 +25,7 @@ class UIHUDView : public BaseUIView {
   /// levelText becomes the decimal digits of levelNumber + 1.
   void Init(int32_t levelNumber);
   void OnRegister() override;
-  void OnRemove() override;
+  void OnRemove() override {}
   /// The payload is the level progress, a float.
   void OnPlayerDistanceToFinishChange(engine::ioc::EventRecord& event);
 };

@@ -4,16 +4,10 @@
 
 void UISwipeTutorialView::OnRegister() {
   if (dispatcher) {
-    dispatcher->AddListener(swipeEvent, this, &UISwipeTutorialView::OnSwipe);
-    dispatcher->AddListener(EGlobal::Lose, this, &UISwipeTutorialView::OnSwipe);
+    listeners.Add(*dispatcher, swipeEvent, this, &UISwipeTutorialView::OnSwipe);
+    listeners.Add(*dispatcher, EGlobal::Lose, this, &UISwipeTutorialView::OnSwipe);
   }
   OpenAnimation();
-}
-
-void UISwipeTutorialView::OnRemove() {
-  if (!dispatcher) return;
-  dispatcher->RemoveListener(swipeEvent, this, &UISwipeTutorialView::OnSwipe);
-  dispatcher->RemoveListener(EGlobal::Lose, this, &UISwipeTutorialView::OnSwipe);
 }
 
 void UISwipeTutorialView::OpenAnimation() {

@@ -26,7 +26,7 @@ class UISwipeTutorialView : public BaseView {
   EGlobal uiCloseEvent = EGlobal::None;
 
   void OnRegister() override;
-  void OnRemove() override;
+  void OnRemove() override {}
   /// Alpha to 0, then a fade to 1.
   void OpenAnimation();
   void OnSwipe();

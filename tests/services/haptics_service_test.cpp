@@ -51,15 +51,40 @@ TEST_F(HapticsServiceTest, TheLockOutRunsOnTheScaledClock) {
 }
 
 TEST(HapticsServiceInstance, TheNewestServiceIsTheInstanceAndOneIsMadeWhenNoneExists) {
+  engine::Scene scene;
   {
     auto service = std::make_shared<HapticsService>();
-    EXPECT_EQ(&HapticsService::Instance(), service.get());
+    EXPECT_EQ(&HapticsService::Instance(scene), service.get());
   }
-  HapticsService& made = HapticsService::Instance();
+  HapticsService& made = HapticsService::Instance(scene);
   EXPECT_TRUE(made.couldBeUsable);
-  EXPECT_EQ(&HapticsService::Instance(), &made);
+  EXPECT_EQ(&HapticsService::Instance(scene), &made);
   made.Haptic(engine::HapticKind::Success);  // never injected: nothing to play on, no failure
   EXPECT_TRUE(made.couldBeUsable);
+}
+
+// One scene after another in one process: the instance made for the first
+// goes with it, and the second has a service of its own.
+TEST(HapticsServiceInstance, TheInstanceGoesWithTheSceneItWasMadeFor) {
+  std::weak_ptr<HapticsService> first;
+  {
+    engine::Scene scene;
+    first = HapticsService::Instance(scene).weak_from_this();
+    EXPECT_FALSE(first.expired());
+  }
+  EXPECT_TRUE(first.expired());
+
+  engine::Scene second;
+  std::weak_ptr<HapticsService> own = HapticsService::Instance(second).weak_from_this();
+  EXPECT_FALSE(own.expired());
+  {
+    // A context's service made meanwhile is the newest; the scene's own stays its own.
+    engine::ioc::Injector injector{second};
+    injector.BindSingleton<IHapticsService, HapticsService>();
+    auto injected = injector.Get<IHapticsService>();
+    EXPECT_EQ(&HapticsService::Instance(second), dynamic_cast<HapticsService*>(injected.get()));
+  }
+  EXPECT_FALSE(own.expired());
 }
 
 }  // namespace

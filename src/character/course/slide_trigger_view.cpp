@@ -6,12 +6,7 @@
 
 void SlideTriggerView::OnRegister() {
   if (dispatcher)
-    dispatcher->AddListener(EGlobal::PlayerSlide, this, &SlideTriggerView::OnPlayerSlide);
-}
-
-void SlideTriggerView::OnRemove() {
-  if (dispatcher)
-    dispatcher->RemoveListener(EGlobal::PlayerSlide, this, &SlideTriggerView::OnPlayerSlide);
+    listeners.Add(*dispatcher, EGlobal::PlayerSlide, this, &SlideTriggerView::OnPlayerSlide);
 }
 
 void SlideTriggerView::OnPlayerSlide() {

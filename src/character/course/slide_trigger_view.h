@@ -23,7 +23,7 @@ class SlideTriggerView : public BaseView {
 
   /// Listens to EGlobal::PlayerSlide.
   void OnRegister() override;
-  void OnRemove() override;
+  void OnRemove() override {}
   /// With a stored controller: EGlobal::SlideCameraEnable.
   void OnPlayerSlide();
 

@@ -17,8 +17,14 @@
 // created on first Get and stored before they are injected, so a service
 // asking for itself during its own injection gets itself, and cycles end.
 //
-// Assumes: main thread only; a target that is not an engine object removes its
-// listeners before it dies (an engine object's go with it).
+// A Listeners set remembers the ids of the entries it made (ids are never
+// reused), so clearing it removes exactly those, and it holds the
+// dispatcher's life token, so a set that outlives its dispatcher touches
+// nothing.
+//
+// Assumes: main thread only; a target that is not an engine object keeps its
+// listeners in a set it owns or removes them before it dies (an engine
+// object's go with it).
 #include "platform/ioc/ioc.h"
 
 #include <algorithm>
@@ -173,27 +179,42 @@ void Dispatcher::Dispatch(EventKey key, std::any payload) {
 
 void Dispatcher::CallListeners(KeyListeners* list, size_t count, EventRecord& record) {
   for (size_t i = 0; i < count; ++i) {
-    Listener entry = list->entries[i];  // a copy: the vector may grow meanwhile
+    Listener& entry = list->entries[i];
     if (entry.removed) continue;
     if (entry.Dead()) {  // dropped once the walks end
-      list->entries[i].removed = true;
+      entry.removed = true;
       list->dirty = true;
       continue;
     }
-    entry.invoke(entry.target, entry.method, record);
+    // Copies of what the call needs: the vector may grow while it runs.
+    const Invoke invoke = entry.invoke;
+    void* const target = entry.target;
+    const MethodBytes method = entry.method;
+    invoke(target, method, record);
   }
 }
 
-void Dispatcher::Add(EventKey key, const Listener& listener) {
+uint64_t Dispatcher::Add(EventKey key, const Listener& listener) {
   KeyListeners& list = listeners_[key];
   // A dead target's listeners go first: a new target may stand at its address.
   if (list.walking == 0) {
     std::erase_if(list.entries, [](const Listener& l) { return l.Dead(); });
   }
   for (const Listener& l : list.entries) {
-    if (!l.removed && !l.Dead() && l.SameAs(listener)) return;
+    if (!l.removed && !l.Dead() && l.SameAs(listener)) return 0;
   }
   list.entries.push_back(listener);
+  list.entries.back().id = nextId_++;
+  return list.entries.back().id;
+}
+
+void Dispatcher::TakeOut(KeyListeners& list, size_t index) {
+  if (list.walking > 0) {
+    list.entries[index].removed = true;
+    list.dirty = true;
+  } else {
+    list.entries.erase(list.entries.begin() + static_cast<std::ptrdiff_t>(index));
+  }
 }
 
 void Dispatcher::Remove(EventKey key, const Listener& listener) {
@@ -201,14 +222,53 @@ void Dispatcher::Remove(EventKey key, const Listener& listener) {
   if (it == listeners_.end()) return;
   KeyListeners& list = it->second;
   for (size_t i = 0; i < list.entries.size(); ++i) {
-    Listener& l = list.entries[i];
+    const Listener& l = list.entries[i];
     if (l.removed || l.Dead() || !l.SameAs(listener)) continue;
-    if (list.walking > 0) {
-      l.removed = true;
-      list.dirty = true;
-    } else {
-      list.entries.erase(list.entries.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    TakeOut(list, i);
+    return;
+  }
+}
+
+uint64_t Dispatcher::Find(EventKey key, const Listener& listener) const {
+  auto it = listeners_.find(key);
+  if (it == listeners_.end()) return 0;
+  for (const Listener& l : it->second.entries) {
+    if (!l.removed && !l.Dead() && l.SameAs(listener)) return l.id;
+  }
+  return 0;
+}
+
+void Dispatcher::RemoveEntry(EventKey key, uint64_t id) {
+  auto it = listeners_.find(key);
+  if (it == listeners_.end()) return;
+  KeyListeners& list = it->second;
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    if (list.entries[i].id != id) continue;
+    if (!list.entries[i].removed) TakeOut(list, i);
+    return;
+  }
+}
+
+// ------------------------------------------------------------------ listener sets
+
+void Listeners::Clear() {
+  // Taken out first: the set is empty whatever a removal leads to.
+  std::vector<Entry> entries = std::exchange(entries_, {});
+  for (const Entry& entry : entries) {
+    if (!entry.life.expired()) entry.dispatcher->RemoveEntry(entry.key, entry.id);
+  }
+}
+
+void Listeners::RemoveMatching(EventKey key, const Dispatcher::Listener& pair) {
+  // Entries of dispatchers that are gone are forgotten on the way.
+  std::erase_if(entries_, [](const Entry& e) { return e.life.expired(); });
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (!(it->key == key)) continue;
+    if (it->dispatcher->Find(key, pair) != it->id) continue;
+    Dispatcher* dispatcher = it->dispatcher;
+    const uint64_t id = it->id;
+    entries_.erase(it);
+    dispatcher->RemoveEntry(key, id);
     return;
   }
 }
@@ -243,6 +303,7 @@ void View::OnDisable() {
 }
 void View::OnDestroy() {
   bubbleToContext(*this, RegistrationKind::Remove, false);
+  listeners.Clear();
 }
 
 void View::bubbleToContext(View& view, RegistrationKind kind, bool finalTry) {

@@ -26,8 +26,20 @@
 // own targets. A target that is an engine object (a view, a component) is
 // followed by its life token: once it is destroyed its listeners are skipped
 // and dropped, so a listener it did not remove cannot call into freed memory.
-// Views still remove theirs in OnRemove; any other target must remove its
-// listeners before it dies.
+//
+// Listener sets. The game's objects add their listeners through a Listeners
+// set they own, which removes what it added when it is cleared or destroyed:
+//
+//   listeners.Add(dispatcher, EGlobal::Lose, this, &LevelView::OnLose);
+//   listeners.Remove(EGlobal::SwipeUp, this, &PlayerControllerView::InitInputs);
+//
+// Every View has one, `listeners`, cleared right after its removal from the
+// context (OnDestroy, after the mediator's OnRemove), so a view's listeners
+// go with it without a remove list. A set outliving its dispatcher is safe:
+// it follows the dispatcher's life token and then removes nothing. A target
+// that is not an engine object is not followed: it must hold its listeners
+// in a set that dies no later than it does (a member of it), or remove them
+// itself before it dies.
 //
 // Commands. A binding maps a key to one Command class or to a sequence of
 // them. For each run every class is created anew, injected (the record of
@@ -56,7 +68,7 @@
 //   Start       Add, finalTry true    the same condition, still not registered
 //   OnEnable    Enable
 //   OnDisable   Disable
-//   OnDestroy   Remove
+//   OnDestroy   Remove, then the view's `listeners` set is cleared
 // The default hook looks for a ContextView on the view's object and its
 // ancestors. On Add the context injects the view and, if its class has a
 // mediation binding, adds the bound Mediator component to the view's object,
@@ -378,30 +390,20 @@ class Dispatcher {
   void Dispatch(EventKey key) { Dispatch(key, std::any()); }
   void Dispatch(EventKey key, std::any payload);
 
-  template <class T, class C>
-  requires std::is_base_of_v<C, T>
-  void AddListener(EventKey key, T* target, void (C::*method)()) {
-    Add(key, MakeListener<C>(target, method, &CallPlain<C>));
+  /// `method` takes nothing or the EventRecord&.
+  template <class T, class M>
+  void AddListener(EventKey key, T* target, M method) {
+    Add(key, Make(target, method));
   }
-  template <class T, class C>
-  requires std::is_base_of_v<C, T>
-  void AddListener(EventKey key, T* target, void (C::*method)(EventRecord&)) {
-    Add(key, MakeListener<C>(target, method, &CallWithRecord<C>));
-  }
-  template <class T, class C>
-  requires std::is_base_of_v<C, T>
-  void RemoveListener(EventKey key, T* target, void (C::*method)()) {
-    Remove(key, MakeListener<C>(target, method, &CallPlain<C>));
-  }
-  template <class T, class C>
-  requires std::is_base_of_v<C, T>
-  void RemoveListener(EventKey key, T* target, void (C::*method)(EventRecord&)) {
-    Remove(key, MakeListener<C>(target, method, &CallWithRecord<C>));
+  template <class T, class M>
+  void RemoveListener(EventKey key, T* target, M method) {
+    Remove(key, Make(target, method));
   }
   /// Listeners of `key` that are in place now.
   size_t listenerCount(EventKey key) const;
 
  private:
+  friend class Listeners;
   static constexpr size_t kMethodBytes = 16;  // a member-function pointer, Itanium ABI
   using MethodBytes = std::array<unsigned char, kMethodBytes>;
   using Invoke = void (*)(void* target, const MethodBytes& method, EventRecord& record);
@@ -411,6 +413,7 @@ class Dispatcher {
     MethodBytes method;
     std::type_index methodType;
     Invoke invoke;
+    uint64_t id = 0;  // this entry, never reused: what a Listeners set remembers
     bool removed = false;
     bool followed = false;           // the target is an engine object...
     std::weak_ptr<const char> life;  // ...alive while this holds
@@ -425,6 +428,16 @@ class Dispatcher {
     bool dirty = false;  // removed entries wait for the walks to end
   };
 
+  template <class T, class C>
+  requires std::is_base_of_v<C, T>
+  static Listener Make(T* target, void (C::*method)()) {
+    return MakeListener<C>(target, method, &CallPlain<C>);
+  }
+  template <class T, class C>
+  requires std::is_base_of_v<C, T>
+  static Listener Make(T* target, void (C::*method)(EventRecord&)) {
+    return MakeListener<C>(target, method, &CallWithRecord<C>);
+  }
   template <class C, class T, class M>
   static Listener MakeListener(T* target, M method, Invoke invoke) {
     static_assert(sizeof(M) <= kMethodBytes, "member-function pointer too large");
@@ -432,6 +445,7 @@ class Dispatcher {
                {},
                std::type_index(typeid(M)),
                invoke,
+               0,
                false,
                false,
                {}};
@@ -457,8 +471,15 @@ class Dispatcher {
     (static_cast<C*>(target)->*method)(record);
   }
 
-  void Add(EventKey key, const Listener& listener);
+  // The id of the entry made for `listener`; 0 when the pair was in place already.
+  uint64_t Add(EventKey key, const Listener& listener);
   void Remove(EventKey key, const Listener& listener);
+  // The id of the live entry that is `listener`'s pair, or 0.
+  uint64_t Find(EventKey key, const Listener& listener) const;
+  // Removes entry `id` of `key` if it is still in place (as Remove would).
+  void RemoveEntry(EventKey key, uint64_t id);
+  // Takes out entry `index` of `list`: marked while a dispatch walks it.
+  static void TakeOut(KeyListeners& list, size_t index);
   // Calls the first `count` entries of `list` (null only when `count` is 0):
   // the list as it stood when the dispatch began.
   static void CallListeners(KeyListeners* list, size_t count, EventRecord& record);
@@ -467,6 +488,62 @@ class Dispatcher {
   CommandBinder* commands_ = nullptr;
   // Node-based: a KeyListeners stays put while other keys are added.
   std::unordered_map<EventKey, KeyListeners, EventKeyHash> listeners_;
+  uint64_t nextId_ = 1;
+  // Alive while the dispatcher is: Listeners sets hold it weakly.
+  std::shared_ptr<const char> life_ = std::make_shared<const char>(0);
+};
+
+/// The listeners one owner added, on one dispatcher or several, removed
+/// together by Clear() or by the set's destruction; Remove takes one out
+/// mid-life. A set removes exactly the entries it made: a pair that was in
+/// place already when the set added it stays when the set is cleared, and
+/// an entry removed meanwhile by other means is not looked for again. Adding
+/// and removing follow the dispatcher's rules (one entry per pair, the order
+/// of adding, removal during a dispatch before its turn means not called).
+/// Once a dispatcher is gone its entries are forgotten, not touched.
+/// Move-only; a moved-from set is empty.
+class Listeners {
+ public:
+  Listeners() = default;
+  ~Listeners() { Clear(); }
+  Listeners(const Listeners&) = delete;
+  Listeners& operator=(const Listeners&) = delete;
+  Listeners(Listeners&& other) noexcept : entries_(std::exchange(other.entries_, {})) {}
+  Listeners& operator=(Listeners&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      entries_ = std::exchange(other.entries_, {});
+    }
+    return *this;
+  }
+
+  /// AddListener on `dispatcher`, remembered here when it made an entry.
+  template <class T, class M>
+  void Add(Dispatcher& dispatcher, EventKey key, T* target, M method) {
+    const uint64_t id = dispatcher.Add(key, Dispatcher::Make(target, method));
+    if (id != 0) entries_.push_back({&dispatcher, dispatcher.life_, key, id});
+  }
+  /// Removes the pair of `key` if this set made its entry; otherwise nothing.
+  template <class T, class M>
+  void Remove(EventKey key, T* target, M method) {
+    RemoveMatching(key, Dispatcher::Make(target, method));
+  }
+  /// Removes every entry this set made that is still in place.
+  void Clear();
+  /// Whether it remembers no entry (some it remembers may have been removed
+  /// by other means).
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    Dispatcher* dispatcher;          // valid while `life` holds
+    std::weak_ptr<const char> life;  // the dispatcher's
+    EventKey key;
+    uint64_t id;
+  };
+  void RemoveMatching(EventKey key, const Dispatcher::Listener& pair);
+
+  std::vector<Entry> entries_;
 };
 
 // ------------------------------------------------------------------ views
@@ -508,6 +585,9 @@ class View : public Component, public Injectable {
   Mediator* mediator() const { return mediator_.Get(); }
 
  protected:
+  /// The view's dispatcher listeners: cleared right after its removal.
+  Listeners listeners;
+
   // Registration happens exactly here; views put their behaviour in their
   // registration callbacks and in Update / FixedUpdate / LateUpdate.
   void Awake() final;

@@ -240,6 +240,196 @@ TEST_F(DispatcherTest, ADestroyedComponentsListenersGoWithIt) {
   EXPECT_EQ(dispatcher.listenerCount(Keys::B), 1u);
 }
 
+// ------------------------------------------------------------ listener sets
+
+// A target that is not an engine object: its set is how its listeners go with it.
+struct SetOwner {
+  SetOwner(Journal& journal, std::string name) : journal(journal), name(std::move(name)) {}
+  void Heard() { journal.push_back(name); }
+  void DropFriend() {
+    journal.push_back(name + " drops");
+    victim.reset();
+  }
+  void ResetFriend() {
+    journal.push_back(name + " resets");
+    if (friendSet) friendSet->Remove(Keys::A, friendTarget, &SetOwner::Heard);
+  }
+  void ClearOwnSet() {
+    journal.push_back(name + " clears");
+    listeners.Clear();
+  }
+  void ReAddFriend() {
+    ResetFriend();
+    friendSet->Add(*dispatcher, Keys::A, friendTarget, &SetOwner::Heard);
+  }
+  Journal& journal;
+  std::string name;
+  Listeners listeners;
+  std::unique_ptr<SetOwner> victim;  // an owner whose death is dispatched
+  Listeners* friendSet = nullptr;
+  SetOwner* friendTarget = nullptr;
+  Dispatcher* dispatcher = nullptr;
+};
+
+TEST_F(DispatcherTest, AnOwnersListenersGoWithItsSet) {
+  auto owner = std::make_unique<SetOwner>(journal, "owner");
+  owner->listeners.Add(dispatcher, Keys::A, owner.get(), &SetOwner::Heard);
+  owner->listeners.Add(dispatcher, Keys::B, owner.get(), &SetOwner::Heard);
+  dispatcher.AddListener(Keys::A, &a, &Recorder::Plain);
+  dispatcher.Dispatch(Keys::A);
+  EXPECT_EQ(journal, (Journal{"owner", "a"}));
+
+  owner.reset();  // never removed its listeners by hand
+  journal.clear();
+  dispatcher.Dispatch(Keys::A);
+  dispatcher.Dispatch(Keys::B);
+  EXPECT_EQ(journal, (Journal{"a"}));
+  EXPECT_EQ(dispatcher.listenerCount(Keys::A), 1u);
+  EXPECT_EQ(dispatcher.listenerCount(Keys::B), 0u);
+}
+
+TEST_F(DispatcherTest, ASetOutlivingItsDispatcherTouchesNothing) {
+  Listeners cleared;
+  Listeners removed;
+  {
+    auto gone = std::make_unique<Dispatcher>();
+    cleared.Add(*gone, Keys::A, &a, &Recorder::Plain);
+    removed.Add(*gone, Keys::A, &b, &Recorder::Plain);
+    cleared.Add(dispatcher, Keys::A, &a, &Recorder::Plain);  // a second dispatcher, alive
+  }
+  removed.Remove(Keys::A, &b, &Recorder::Plain);
+  EXPECT_TRUE(removed.empty());
+  EXPECT_EQ(dispatcher.listenerCount(Keys::A), 1u);
+  cleared.Clear();
+  EXPECT_TRUE(cleared.empty());
+  EXPECT_EQ(dispatcher.listenerCount(Keys::A), 0u);
+  {
+    Listeners dies;
+    {
+      Dispatcher shortLived;
+      dies.Add(shortLived, Keys::B, &a, &Recorder::Plain);
+    }
+  }  // its destructor after the dispatcher's: nothing to touch
+}
+
+// A set taken out during a dispatch of the same key keeps the dispatcher's
+// rule: removed before its turn means not called, added meanwhile means
+// first called by the next dispatch.
+TEST_F(DispatcherTest, ASetResetDuringADispatchKeepsTheDispatchRules) {
+  SetOwner first(journal, "first");
+  SetOwner later(journal, "later");
+  first.dispatcher = &dispatcher;
+  first.friendSet = &later.listeners;
+  first.friendTarget = &later;
+
+  // One listener of another set reset before its turn.
+  first.listeners.Add(dispatcher, Keys::A, &first, &SetOwner::ResetFriend);
+  later.listeners.Add(dispatcher, Keys::A, &later, &SetOwner::Heard);
+  dispatcher.Dispatch(Keys::A);
+  EXPECT_EQ(journal, (Journal{"first resets"}));
+  EXPECT_TRUE(later.listeners.empty());
+  EXPECT_EQ(dispatcher.listenerCount(Keys::A), 1u);
+
+  // Reset and added again before its turn: not in this dispatch, in the next.
+  first.listeners.Clear();
+  first.listeners.Add(dispatcher, Keys::A, &first, &SetOwner::ReAddFriend);
+  later.listeners.Add(dispatcher, Keys::A, &later, &SetOwner::Heard);
+  journal.clear();
+  dispatcher.Dispatch(Keys::A);
+  EXPECT_EQ(journal, (Journal{"first resets"}));
+  first.listeners.Clear();
+  journal.clear();
+  dispatcher.Dispatch(Keys::A);
+  EXPECT_EQ(journal, (Journal{"later"}));
+  later.listeners.Clear();
+
+  // A listener that clears its own set: its later entries are not called.
+  SetOwner self(journal, "self");
+  self.listeners.Add(dispatcher, Keys::B, &self, &SetOwner::ClearOwnSet);
+  self.listeners.Add(dispatcher, Keys::B, &self, &SetOwner::Heard);
+  dispatcher.AddListener(Keys::B, &a, &Recorder::Plain);
+  journal.clear();
+  dispatcher.Dispatch(Keys::B);
+  EXPECT_EQ(journal, (Journal{"self clears", "a"}));
+  EXPECT_EQ(dispatcher.listenerCount(Keys::B), 1u);
+
+  // An owner destroyed by an earlier listener of the same dispatch.
+  SetOwner killer(journal, "killer");
+  killer.victim = std::make_unique<SetOwner>(journal, "victim");
+  killer.listeners.Add(dispatcher, Keys::C, &killer, &SetOwner::DropFriend);
+  killer.victim->listeners.Add(dispatcher, Keys::C, killer.victim.get(), &SetOwner::Heard);
+  journal.clear();
+  dispatcher.Dispatch(Keys::C);
+  EXPECT_EQ(journal, (Journal{"killer drops"}));
+  EXPECT_EQ(dispatcher.listenerCount(Keys::C), 1u);
+}
+
+// A set removes the entries it made, and only those.
+TEST_F(DispatcherTest, ASetRemovesExactlyWhatItAdded) {
+  struct Case {
+    const char* what;
+    std::function<void(Dispatcher&, Listeners&, Recorder&)> arrange;
+    Journal expected;  // Keys::A after the set is cleared
+  };
+  const std::vector<Case> cases = {
+      {"added twice through the set, cleared once: gone",
+       [](Dispatcher& d, Listeners& set, Recorder& a) {
+         set.Add(d, Keys::A, &a, &Recorder::Plain);
+         set.Add(d, Keys::A, &a, &Recorder::Plain);
+       },
+       {}},
+      {"a pair in place before the set added it stays",
+       [](Dispatcher& d, Listeners& set, Recorder& a) {
+         d.AddListener(Keys::A, &a, &Recorder::Plain);
+         set.Add(d, Keys::A, &a, &Recorder::Plain);
+       },
+       {"a"}},
+      {"its entry removed and added again by other means stays",
+       [](Dispatcher& d, Listeners& set, Recorder& a) {
+         set.Add(d, Keys::A, &a, &Recorder::Plain);
+         d.RemoveListener(Keys::A, &a, &Recorder::Plain);
+         d.AddListener(Keys::A, &a, &Recorder::Plain);
+       },
+       {"a"}},
+      {"Remove of a pair the set did not make leaves it",
+       [](Dispatcher& d, Listeners& set, Recorder& a) {
+         d.AddListener(Keys::A, &a, &Recorder::Plain);
+         set.Remove(Keys::A, &a, &Recorder::Plain);
+         d.Dispatch(Keys::A);
+       },
+       {"a", "a"}},
+      {"a pair of another key or method is not taken by Remove",
+       [](Dispatcher& d, Listeners& set, Recorder& a) {
+         set.Add(d, Keys::A, &a, &Recorder::Other);
+         set.Remove(Keys::B, &a, &Recorder::Other);
+         set.Remove(Keys::A, &a, &Recorder::Plain);
+         d.Dispatch(Keys::A);
+       },
+       {"a.other"}},
+      {"a moved set's entries go with its new owner",
+       [](Dispatcher& d, Listeners& set, Recorder& a) {
+         {
+           Listeners first;
+           first.Add(d, Keys::A, &a, &Recorder::Plain);
+           Listeners second(std::move(first));
+           set = std::move(second);
+         }  // the moved-from sets die and remove nothing
+         d.Dispatch(Keys::A);
+       },
+       {"a"}},
+  };
+  for (const Case& c : cases) {
+    Journal journal;
+    Dispatcher dispatcher;
+    Recorder a{journal, "a"};
+    Listeners set;
+    c.arrange(dispatcher, set, a);
+    set.Clear();
+    dispatcher.Dispatch(Keys::A);
+    EXPECT_EQ(journal, c.expected) << c.what;
+  }
+}
+
 // ------------------------------------------------------------ commands
 
 struct Counter {
@@ -450,6 +640,28 @@ struct TestMediator : Mediator {
   void OnDisabled() override { View->Note("disabled"); }
 };
 
+// A view that listens from its registration and removes nothing by hand.
+struct HearingView : TestView {
+  using TestView::TestView;
+  void Listen() { listeners.Add(*dispatcher, Keys::A, this, &HearingView::Heard); }
+  void Heard() { Note("heard"); }
+};
+// Notes, when it goes after the view on the same object, what still listens.
+struct Witness : Component {
+  void OnDestroy() override {
+    journal->push_back("then listening " + std::to_string(dispatcher->listenerCount(Keys::A)));
+  }
+  Journal* journal = nullptr;
+  Dispatcher* dispatcher = nullptr;
+};
+struct HearingMediator : Mediator {
+  Ref<HearingView> View;
+  void OnRegister() override { View->Listen(); }
+  void OnRemove() override {
+    View->Note("remove, listening " + std::to_string(dispatcher->listenerCount(Keys::A)));
+  }
+};
+
 struct StartCommand : Command {
   void Inject(Injector& injector) override { scene = &injector.scene(); }
   void Execute() override {
@@ -476,6 +688,7 @@ struct TestContext : Context {
   void mapBindings() override {
     commandBinder().Bind(ContextEvent::Start).To<StartCommand>();
     mediationBinder().Bind<TestView, TestMediator>();
+    mediationBinder().Bind<HearingView, HearingMediator>();
     journal.push_back("mapBindings");
   }
   Journal& journal;
@@ -546,6 +759,29 @@ TEST_F(ContextTest, AViewRegistersOnceIsMediatedAndIsRemovedThroughItsMediator) 
   EXPECT_TRUE(journal.empty());  // at the end of the frame
   scene.Tick(0.02f);
   EXPECT_EQ(journal, (Journal{"v disabled", "v remove"}));
+}
+
+// Its listeners are there through its removal and go right after it, before
+// its memory does, so a dispatch from then on calls nothing of it.
+TEST_F(ContextTest, AViewsListenersGoWithItWithoutARemoveList) {
+  ContextView& cv = MakeContext();
+  Dispatcher& dispatcher = cv.context()->dispatcher();
+  auto& object = scene.CreateObject("v", &cv.transform());
+  object.AddComponent<HearingView>(&journal);
+  auto& witness = object.AddComponent<Witness>();
+  witness.journal = &journal;
+  witness.dispatcher = &dispatcher;
+  journal.clear();
+  dispatcher.Dispatch(Keys::A);
+  EXPECT_EQ(journal, (Journal{"v heard"}));
+
+  journal.clear();
+  scene.Destroy(object);
+  scene.FlushDestroyed();
+  const Journal removal{"v remove, listening 1", "then listening 0"};
+  EXPECT_EQ(journal, removal);
+  dispatcher.Dispatch(Keys::A);
+  EXPECT_EQ(journal, removal);
 }
 
 TEST_F(ContextTest, RegistrationWaitsForAnActiveEnabledViewOrItsFirstFrame) {
