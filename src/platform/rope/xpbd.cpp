@@ -264,29 +264,44 @@ bool LayTautSpans(Particles& p, const Chain& chain) {
 }
 
 // The anchor is held, so only the particle moves.
-void SolveTether(Particles& p, const Tether& tether) {
-  if (p.weight[tether.particle] <= 0) return;
-  DVec3 d = p.position[tether.particle] - p.position[tether.anchor];
-  double length2 = glm::dot(d, d);
-  // Most tethers are slack: no square root for them.
-  if (length2 <= tether.maxLength * tether.maxLength) return;
-  double length = std::sqrt(length2);
-  p.position[tether.particle] -= d * ((length - tether.maxLength) / length);
+void SolveTethers(Particles& p, const std::vector<Tether>& tethers) {
+  DVec3* x = p.position.data();
+  const double* w = p.weight.data();
+  for (const Tether& tether : tethers) {
+    if (w[tether.particle] <= 0) continue;
+    DVec3 d = x[tether.particle] - x[tether.anchor];
+    double length2 = glm::dot(d, d);
+    // Most tethers are slack: no square root for them.
+    if (length2 <= tether.maxLength * tether.maxLength) continue;
+    double length = std::sqrt(length2);
+    x[tether.particle] -= d * ((length - tether.maxLength) / length);
+  }
 }
 
-// `softness` is the bend's compliance / h^2.
-void SolveBend(Particles& p, const Bend& bend, double softness) {
+// Each bend's step factor, -1 / (its weight + compliance / h^2), or 0 where
+// none of its particles moves. Depends only on who is held.
+void WeighBends(const Particles& p, const std::vector<Bend>& bends,
+                const std::vector<double>& softness, Scratch& s) {
+  for (size_t b = 0; b < bends.size(); ++b) {
+    const Bend& bend = bends[b];
+    double wa = p.weight[bend.a], wb = p.weight[bend.b], wc = p.weight[bend.c];
+    double w = (4.0 / 9.0) * wb + (1.0 / 9.0) * (wa + wc);
+    s.bendStep[b] = w > 0 ? -1 / (w + softness[b]) : 0;
+  }
+}
+
+// `step` is the bend's factor from WeighBends.
+void SolveBend(Particles& p, const Bend& bend, double step) {
+  if (step == 0) return;
   double wa = p.weight[bend.a], wb = p.weight[bend.b], wc = p.weight[bend.c];
-  double w = (4.0 / 9.0) * wb + (1.0 / 9.0) * (wa + wc);
-  if (w <= 0) return;
   DVec3 centroid = (p.position[bend.a] + p.position[bend.b] + p.position[bend.c]) * (1.0 / 3.0);
   DVec3 d = p.position[bend.b] - centroid;
   if (glm::dot(d, d) < kDegenerateLength * kDegenerateLength) return;
   // The multiplier is -|d| / (w + softness) along d / |d|: the length cancels.
-  DVec3 step = d * (-1 / (w + softness));
-  p.position[bend.b] += (wb * (2.0 / 3.0)) * step;
-  p.position[bend.a] -= (wa * (1.0 / 3.0)) * step;
-  p.position[bend.c] -= (wc * (1.0 / 3.0)) * step;
+  DVec3 move = d * step;
+  p.position[bend.b] += (wb * (2.0 / 3.0)) * move;
+  p.position[bend.a] -= (wa * (1.0 / 3.0)) * move;
+  p.position[bend.c] -= (wc * (1.0 / 3.0)) * move;
 }
 
 void SolveSoftPin(Particles& p, const SoftPin& pin, double t, double h2) {
@@ -482,6 +497,7 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
   std::vector<double>& bendSoftness = s.bendSoftness;
   bendSoftness.resize(chain.bends.size());
   for (size_t b = 0; b < chain.bends.size(); ++b) bendSoftness[b] = chain.bends[b].compliance / h2;
+  s.bendStep.resize(chain.bends.size());
 
   // Who is held changes within a step only where a taut span is laid (for
   // the rest of that substep), so the limits follow the holds only then.
@@ -489,7 +505,10 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
   for (int step = 0; step < substeps; ++step) {
     const double t = double(step + 1) / substeps;
     HoldForSubstep(p);
-    if (spanLaid) LimitLinks(p, chain.links, s);
+    if (spanLaid) {
+      LimitLinks(p, chain.links, s);
+      WeighBends(p, chain.bends, bendSoftness, s);
+    }
     spanLaid = false;
     // Errors the substep starts with (a particle let go inside a shape, a
     // link left off its length by the last contact pass or let go from a
@@ -504,7 +523,7 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
       if (SolveChain(p, chain.links, linkSoftness, inverseTarget, s, true) < kSettleOneMoreBelow)
         break;
     }
-    for (const Tether& tether : chain.tethers) SolveTether(p, tether);
+    SolveTethers(p, chain.tethers);
     for (size_t i = 0; i < count; ++i) {
       previous[i] = p.position[i];
       if (p.driven[i]) {
@@ -518,13 +537,14 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
     if (LayTautSpans(p, chain)) {
       spanLaid = true;
       LimitLinks(p, chain.links, s);
+      WeighBends(p, chain.bends, bendSoftness, s);
     }
     for (const ContactPair& pair : pairs) SolveContact(p, pair, previous, probe, true);
     for (int i = 0; i < kChainIterations; ++i) {
       SolveChain(p, chain.links, linkSoftness, inverseTarget, s, i == 0);
     }
-    for (const Tether& tether : chain.tethers) SolveTether(p, tether);
-    for (size_t b = 0; b < chain.bends.size(); ++b) SolveBend(p, chain.bends[b], bendSoftness[b]);
+    SolveTethers(p, chain.tethers);
+    for (size_t b = 0; b < chain.bends.size(); ++b) SolveBend(p, chain.bends[b], s.bendStep[b]);
     for (const SoftPin& pin : chain.pins) SolveSoftPin(p, pin, t, h2);
     for (const ContactPair& pair : pairs) SolveContact(p, pair, previous, probe, false);
     if (!pairs.empty()) {
