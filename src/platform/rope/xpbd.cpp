@@ -34,12 +34,15 @@
 //   is not cut through.
 //
 // Cost: the link solves are most of a step (five per substep for a rope near
-// a collider), so each is a single pass with one division per link for its
-// pivot and one for its direction, and whatever stays put over a step
-// (compliance / h^2, 1 / target length, the move limits) is worked out once
-// for it. Bends and soft pins need no square root (their normalisation
-// cancels); a slack tether is told by its squared length; a particle clearly
-// outside a shape's bounds is not probed. Once its working space has grown to
+// a collider), so each is a pass for the directions, two links at a time,
+// then one elimination pass whose chain of dependent operations holds no
+// division (the pivots come as ratios of running products), then the back
+// substitution; whatever stays put over a step (compliance / h^2, 1 / target
+// length) is worked out once for it, and what depends only on who is held
+// (the move limits, each bend's factor) when that changes. Bends and soft
+// pins need no square root (their normalisation cancels); a slack tether is
+// told by its squared length; a particle clearly outside a shape's bounds is
+// not probed. Once its working space has grown to
 // the rope, a step allocates nothing.
 //
 // Assumes: substeps >= 1, dt > 0, finite inputs (the caller checks the
@@ -230,8 +233,8 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
   }
 
   // Back substitution, moving particle k + 1 once both links beside it are
-  // known; rhs[] holds each right-hand side over its pivot. Never move a particle more than a link
-  // length in one Newton step.
+  // known; rhs[] holds each right-hand side over its pivot. Never move a
+  // particle more than a link length in one Newton step.
   double deltaAfter = 0;  // of link k + 1, before its limit
   DVec3 impulseAfter(0);  // of link k + 1
   for (size_t k = m; k-- > 0;) {
