@@ -16,6 +16,8 @@
 //   BM_RopeGameSwing          the game's swing for a second; same counters,
 //                             over links the rope itself keeps (at the
 //                             default substeps and at the game's)
+//   BM_RopeGameSwingSpread    the same from eight nearby hand positions: the
+//                             median and worst of their peaks
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/physics/physics.h"
 #include "platform/rope/rope.h"
@@ -108,7 +111,7 @@ BENCHMARK(BM_RopeStepOverBar)->Unit(benchmark::kMicrosecond);
 // anchor post, the hand swinging 65 degrees under it in a second.
 struct GameSwing {
   explicit GameSwing(float timeScale = 1, float step = 0.02f,
-                     int substeps = RopeSolverSettings{}.substeps)
+                     int substeps = RopeSolverSettings{}.substeps, float handBack = 0)
       : b(timeScale, step, substeps) {
     post = &b.scene.CreateObject("Post").AddComponent<CapsuleCollider>();
     post->transform().SetPosition(anchor);
@@ -116,7 +119,7 @@ struct GameSwing {
     post->SetHeight(3);
     // Laid out from a little farther off than the hand will be, so the
     // rope between hand and post has some slack, as after a throw.
-    Vec3 handStart(0, 1.8f, 9.9f);
+    Vec3 handStart(0, 1.8f, 9.9f + handBack);
     Vec3 towards = glm::normalize(anchor + Vec3(0, 0, -0.25f) - handStart);
     rope = &b.MakeRope(handStart - towards * 1.2f, towards);
     hand = &b.Hold(*rope, handStart - towards * 1.2f);
@@ -252,6 +255,42 @@ BENCHMARK(BM_RopeGameSwing)
     ->Args({0, 5})
     ->Args({1, 10})
     ->Args({1, 5})
+    ->Unit(benchmark::kMillisecond);
+
+// The peak of one swing hangs on a single moment (the span from the hand to
+// the first pin drawing taut), and a change of rounding alone moves it by a
+// factor of three. The same swing from eight hand positions up to 2.5 cm
+// apart: the median and the worst of their peaks, and the worst stretch
+// after the second.
+void BM_RopeGameSwingSpread(benchmark::State& state) {
+  const bool slow = state.range(0) != 0;
+  constexpr float kHandBack[] = {0, 0.003f, 0.007f, 0.01f, 0.013f, 0.017f, 0.02f, 0.025f};
+  std::vector<float> peaks;
+  float worstAfter = 0;
+  for (auto _ : state) {
+    peaks.clear();
+    worstAfter = 0;
+    for (float back : kHandBack) {
+      GameSwing swing(slow ? 0.01f : 1, slow ? 0.0002f : 0.02f, int(state.range(1)), back);
+      float peak = 0;
+      int steps = slow ? 5000 : 50;
+      for (int i = 0; i < steps; ++i) {
+        swing.Frame();
+        peak = std::max(peak, Stretch(*swing.rope, 0, swing.firstPinned));
+      }
+      peaks.push_back(peak);
+      worstAfter = std::max(worstAfter, Stretch(*swing.rope, 0, swing.firstPinned));
+    }
+  }
+  std::sort(peaks.begin(), peaks.end());
+  state.counters["maxStretch%"] = worstAfter * 100;
+  state.counters["medianPeak%"] = (peaks[3] + peaks[4]) / 2 * 100;
+  state.counters["worstPeak%"] = peaks.back() * 100;
+}
+BENCHMARK(BM_RopeGameSwingSpread)
+    ->ArgNames({"slow", "substeps"})
+    ->Args({0, 10})
+    ->Args({1, 10})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

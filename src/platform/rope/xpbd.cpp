@@ -34,12 +34,15 @@
 //   is not cut through.
 //
 // Cost: the link solves are most of a step (five per substep for a rope near
-// a collider), so each is a single pass with one division per link for its
-// pivot and one for its direction, and whatever stays put over a step
-// (compliance / h^2, 1 / target length, the move limits) is worked out once
-// for it. Bends and soft pins need no square root (their normalisation
-// cancels); a slack tether is told by its squared length; a particle clearly
-// outside a shape's bounds is not probed. Once its working space has grown to
+// a collider), so each is a pass for the directions, two links at a time,
+// then one elimination pass whose chain of dependent operations holds no
+// division (the pivots come as ratios of running products), then the back
+// substitution; whatever stays put over a step (compliance / h^2, 1 / target
+// length) is worked out once for it, and what depends only on who is held
+// (the move limits, each bend's factor) when that changes. Bends and soft
+// pins need no square root (their normalisation cancels); a slack tether is
+// told by its squared length; a particle clearly outside a shape's bounds is
+// not probed. Once its working space has grown to
 // the rope, a step allocates nothing.
 //
 // Assumes: substeps >= 1, dt > 0, finite inputs (the caller checks the
@@ -49,6 +52,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine::xpbd {
 
@@ -110,16 +117,67 @@ void LimitLinks(const Particles& p, const std::vector<Link>& links, Scratch& s) 
   }
 }
 
+// Each link's direction and length. Independent for every link, so two at
+// a time where the processor has two-wide double arithmetic: the square root
+// and the division are most of the cost, and they give the same bits either
+// way.
+void Directions(const DVec3* x, size_t m, DVec3* normal, double* length) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d degenerate = _mm_set1_pd(kDegenerateLength);
+  for (; k + 2 <= m; k += 2) {
+    // x[k], x[k + 1], x[k + 2] as (x, y) pairs and z values.
+    __m128d xy0 = _mm_loadu_pd(&x[k].x), xy1 = _mm_loadu_pd(&x[k + 1].x),
+            xy2 = _mm_loadu_pd(&x[k + 2].x);
+    __m128d z01 = _mm_set_pd(x[k + 1].z, x[k].z), z12 = _mm_set_pd(x[k + 2].z, x[k + 1].z);
+    __m128d d0 = _mm_sub_pd(xy1, xy0), d1 = _mm_sub_pd(xy2, xy1);  // (dx, dy) of each link
+    __m128d dz = _mm_sub_pd(z12, z01);                             // (dz0, dz1)
+    __m128d dx = _mm_unpacklo_pd(d0, d1), dy = _mm_unpackhi_pd(d0, d1);
+    __m128d squared =
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    __m128d l = _mm_sqrt_pd(squared);
+    __m128d inverse = _mm_div_pd(one, l);
+    inverse = _mm_and_pd(inverse, _mm_cmpge_pd(l, degenerate));  // 0 for a degenerate link
+    _mm_storeu_pd(length + k, l);
+    __m128d nx = _mm_mul_pd(dx, inverse), ny = _mm_mul_pd(dy, inverse),
+            nz = _mm_mul_pd(dz, inverse);
+    _mm_storeu_pd(&normal[k].x, _mm_unpacklo_pd(nx, ny));
+    _mm_store_sd(&normal[k].z, nz);
+    _mm_storeu_pd(&normal[k + 1].x, _mm_unpackhi_pd(nx, ny));
+    _mm_storeh_pd(&normal[k + 1].z, nz);
+  }
+#endif
+  for (; k < m; ++k) {
+    DVec3 d = x[k + 1] - x[k];
+    double l = std::sqrt(glm::dot(d, d));
+    length[k] = l;
+    normal[k] = l < kDegenerateLength ? DVec3(0) : d * (1 / l);
+  }
+}
+
+// Where the pivots' running product is brought back towards 1 (by an exact
+// power of two, so no ratio of two of them changes).
+constexpr double kProductLarge = 0x1p+256, kProductSmall = 0x1p-256;
+
 // One Newton step on every link at once: the tridiagonal system
-// (J W J^T + compliance / h^2) dLambda = -C, assembled and eliminated in one
-// pass (Thomas algorithm; the matrix is symmetric positive definite), then
-// substituted back while the particles are moved. `softness` is each link's
+// (J W J^T + compliance / h^2) dLambda = -C, eliminated in one pass (Thomas
+// algorithm; the matrix is symmetric positive definite), then substituted
+// back while the particles are moved. `softness` is each link's
 // compliance / h^2 and `inverseTarget` 1 / its target length. Returns the
 // largest error it met relative to the link's target length.
 //
 // A held particle decouples the links either side of it (their coupling is
-// its inverse mass, zero), so elimination skips the coupling there and the
-// stretches between held particles do not wait on each other.
+// its inverse mass, zero), so the stretches between held particles do not
+// wait on each other.
+//
+// Cost: elimination is a chain of dependent operations along the rope. The
+// pivots d_k = a_k - c_k^2 / d_(k-1) would put a division in every link of
+// it; they are found instead as ratios of the running products
+// p_k = a_k p_(k-1) - c_k^2 p_(k-2) (d_k = p_k / p_(k-1)), a chain of a
+// multiplication and a subtraction, and each division runs beside it. The
+// directions, with their square roots and divisions, come first, two links
+// at a time.
 double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<double>& softness,
                   const std::vector<double>& inverseTarget, Scratch& s, bool resetLambda) {
   const size_t m = links.size();
@@ -127,58 +185,60 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
   DVec3* x = p.position.data();
   const double* w = p.weight.data();
   DVec3* normal = s.normal.data();
-  double* diagonal = s.diagonal.data();
+  double* length = s.length.data();
   double* upper = s.upper.data();
   double* rhs = s.rhs.data();
+  Directions(x, m, normal, length);
+
   double worst = 0;
-  // The previous link's normal, reciprocal pivot and eliminated right-hand
-  // side, kept at hand: the elimination is a chain of dependent divisions,
-  // and reading back what was just stored would lengthen every link of it.
-  DVec3 normalBefore(0);
+  // The running products p_(k-1) and p_(k-2), the last reciprocal pivot and
+  // eliminated right-hand side.
+  double productBefore = 1, productBefore2 = 1;
   double inverseBefore = 0, rhsBefore = 0;
   for (size_t k = 0; k < m; ++k) {
     Link& link = links[k];
     if (resetLambda) link.lambda = 0;
-    DVec3 d = x[k + 1] - x[k];
-    double length = std::sqrt(glm::dot(d, d));
-    double soft = softness[k];
-    bool degenerate = length < kDegenerateLength;
-    DVec3 n = degenerate ? DVec3(0) : d * (1 / length);
     double wl = w[k] + w[k + 1];
-    double diag = wl * (1 + kRegularisation) + soft;
-    double r = degenerate ? 0 : (link.targetLength - length) - soft * link.lambda;
-    if (wl <= 0) {
-      // Both ends held: nothing to solve here.
-      diag = 1;
-      r = 0;
-    } else if (!degenerate) {
-      worst = std::max(worst, std::abs(length - link.targetLength) * inverseTarget[k]);
-    }
-    normal[k] = n;
-    if (k > 0) {
-      // upper[k - 1] couples link k - 1 and k through particle k.
-      double coupling = -w[k] * glm::dot(normalBefore, n);
-      upper[k - 1] = coupling;
-      if (w[k] != 0) {
-        double factor = coupling * inverseBefore;
-        diag -= factor * coupling;
-        r -= factor * rhsBefore;
+    double l = length[k];
+    double diag = 1, r = 0;  // both ends held: nothing to solve here
+    if (wl > 0) {
+      diag = wl * (1 + kRegularisation) + softness[k];
+      if (l >= kDegenerateLength) {
+        r = (link.targetLength - l) - softness[k] * link.lambda;
+        worst = std::max(worst, std::abs(l - link.targetLength) * inverseTarget[k]);
       }
     }
-    // diagonal[] holds the reciprocal of each pivot, one division per link.
-    normalBefore = n;
-    inverseBefore = 1 / diag;
+    // Link k - 1 and k are coupled through particle k; upper[k - 1] keeps
+    // the coupling over the pivot of link k - 1, for the back substitution.
+    double coupling = 0, factor = 0;
+    if (k > 0 && w[k] != 0) {
+      coupling = -w[k] * glm::dot(normal[k - 1], normal[k]);
+      factor = coupling * inverseBefore;
+      r -= factor * rhsBefore;
+    }
+    if (k > 0) upper[k - 1] = factor;
+    double product = diag * productBefore - coupling * coupling * productBefore2;
+    if (!(product < kProductLarge)) {
+      product *= kProductSmall;
+      productBefore *= kProductSmall;
+    } else if (product < kProductSmall) {
+      product *= kProductLarge;
+      productBefore *= kProductLarge;
+    }
+    inverseBefore = productBefore / product;
+    productBefore2 = productBefore;
+    productBefore = product;
+    rhs[k] = r * inverseBefore;
     rhsBefore = r;
-    diagonal[k] = inverseBefore;
-    rhs[k] = r;
   }
+
   // Back substitution, moving particle k + 1 once both links beside it are
-  // known. Never move a particle more than a link length in one Newton step.
+  // known; rhs[] holds each right-hand side over its pivot. Never move a
+  // particle more than a link length in one Newton step.
   double deltaAfter = 0;  // of link k + 1, before its limit
   DVec3 impulseAfter(0);  // of link k + 1
   for (size_t k = m; k-- > 0;) {
-    double next = k + 1 < m ? upper[k] * deltaAfter : 0;
-    double delta = (rhs[k] - next) * diagonal[k];
+    double delta = rhs[k] - (k + 1 < m ? upper[k] * deltaAfter : 0);
     deltaAfter = delta;
     delta = std::clamp(delta, -s.limit[k], s.limit[k]);
     links[k].lambda += delta;
@@ -207,29 +267,44 @@ bool LayTautSpans(Particles& p, const Chain& chain) {
 }
 
 // The anchor is held, so only the particle moves.
-void SolveTether(Particles& p, const Tether& tether) {
-  if (p.weight[tether.particle] <= 0) return;
-  DVec3 d = p.position[tether.particle] - p.position[tether.anchor];
-  double length2 = glm::dot(d, d);
-  // Most tethers are slack: no square root for them.
-  if (length2 <= tether.maxLength * tether.maxLength) return;
-  double length = std::sqrt(length2);
-  p.position[tether.particle] -= d * ((length - tether.maxLength) / length);
+void SolveTethers(Particles& p, const std::vector<Tether>& tethers) {
+  DVec3* x = p.position.data();
+  const double* w = p.weight.data();
+  for (const Tether& tether : tethers) {
+    if (w[tether.particle] <= 0) continue;
+    DVec3 d = x[tether.particle] - x[tether.anchor];
+    double length2 = glm::dot(d, d);
+    // Most tethers are slack: no square root for them.
+    if (length2 <= tether.maxLength * tether.maxLength) continue;
+    double length = std::sqrt(length2);
+    x[tether.particle] -= d * ((length - tether.maxLength) / length);
+  }
 }
 
-// `softness` is the bend's compliance / h^2.
-void SolveBend(Particles& p, const Bend& bend, double softness) {
+// Each bend's step factor, -1 / (its weight + compliance / h^2), or 0 where
+// none of its particles moves. Depends only on who is held.
+void WeighBends(const Particles& p, const std::vector<Bend>& bends,
+                const std::vector<double>& softness, Scratch& s) {
+  for (size_t b = 0; b < bends.size(); ++b) {
+    const Bend& bend = bends[b];
+    double wa = p.weight[bend.a], wb = p.weight[bend.b], wc = p.weight[bend.c];
+    double w = (4.0 / 9.0) * wb + (1.0 / 9.0) * (wa + wc);
+    s.bendStep[b] = w > 0 ? -1 / (w + softness[b]) : 0;
+  }
+}
+
+// `step` is the bend's factor from WeighBends.
+void SolveBend(Particles& p, const Bend& bend, double step) {
+  if (step == 0) return;
   double wa = p.weight[bend.a], wb = p.weight[bend.b], wc = p.weight[bend.c];
-  double w = (4.0 / 9.0) * wb + (1.0 / 9.0) * (wa + wc);
-  if (w <= 0) return;
   DVec3 centroid = (p.position[bend.a] + p.position[bend.b] + p.position[bend.c]) * (1.0 / 3.0);
   DVec3 d = p.position[bend.b] - centroid;
   if (glm::dot(d, d) < kDegenerateLength * kDegenerateLength) return;
   // The multiplier is -|d| / (w + softness) along d / |d|: the length cancels.
-  DVec3 step = d * (-1 / (w + softness));
-  p.position[bend.b] += (wb * (2.0 / 3.0)) * step;
-  p.position[bend.a] -= (wa * (1.0 / 3.0)) * step;
-  p.position[bend.c] -= (wc * (1.0 / 3.0)) * step;
+  DVec3 move = d * step;
+  p.position[bend.b] += (wb * (2.0 / 3.0)) * move;
+  p.position[bend.a] -= (wa * (1.0 / 3.0)) * move;
+  p.position[bend.c] -= (wc * (1.0 / 3.0)) * move;
 }
 
 void SolveSoftPin(Particles& p, const SoftPin& pin, double t, double h2) {
@@ -407,7 +482,7 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
   std::vector<DVec3>& start = s.start;
   std::vector<DVec3>& previous = s.previous;
   s.normal.resize(links);
-  s.diagonal.resize(links);
+  s.length.resize(links);
   s.upper.resize(links);
   s.rhs.resize(links);
   s.limit.resize(links);
@@ -425,6 +500,7 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
   std::vector<double>& bendSoftness = s.bendSoftness;
   bendSoftness.resize(chain.bends.size());
   for (size_t b = 0; b < chain.bends.size(); ++b) bendSoftness[b] = chain.bends[b].compliance / h2;
+  s.bendStep.resize(chain.bends.size());
 
   // Who is held changes within a step only where a taut span is laid (for
   // the rest of that substep), so the limits follow the holds only then.
@@ -432,7 +508,10 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
   for (int step = 0; step < substeps; ++step) {
     const double t = double(step + 1) / substeps;
     HoldForSubstep(p);
-    if (spanLaid) LimitLinks(p, chain.links, s);
+    if (spanLaid) {
+      LimitLinks(p, chain.links, s);
+      WeighBends(p, chain.bends, bendSoftness, s);
+    }
     spanLaid = false;
     // Errors the substep starts with (a particle let go inside a shape, a
     // link left off its length by the last contact pass or let go from a
@@ -447,7 +526,7 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
       if (SolveChain(p, chain.links, linkSoftness, inverseTarget, s, true) < kSettleOneMoreBelow)
         break;
     }
-    for (const Tether& tether : chain.tethers) SolveTether(p, tether);
+    SolveTethers(p, chain.tethers);
     for (size_t i = 0; i < count; ++i) {
       previous[i] = p.position[i];
       if (p.driven[i]) {
@@ -461,13 +540,14 @@ void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const Surface
     if (LayTautSpans(p, chain)) {
       spanLaid = true;
       LimitLinks(p, chain.links, s);
+      WeighBends(p, chain.bends, bendSoftness, s);
     }
     for (const ContactPair& pair : pairs) SolveContact(p, pair, previous, probe, true);
     for (int i = 0; i < kChainIterations; ++i) {
       SolveChain(p, chain.links, linkSoftness, inverseTarget, s, i == 0);
     }
-    for (const Tether& tether : chain.tethers) SolveTether(p, tether);
-    for (size_t b = 0; b < chain.bends.size(); ++b) SolveBend(p, chain.bends[b], bendSoftness[b]);
+    SolveTethers(p, chain.tethers);
+    for (size_t b = 0; b < chain.bends.size(); ++b) SolveBend(p, chain.bends[b], s.bendStep[b]);
     for (const SoftPin& pin : chain.pins) SolveSoftPin(p, pin, t, h2);
     for (const ContactPair& pair : pairs) SolveContact(p, pair, previous, probe, false);
     if (!pairs.empty()) {

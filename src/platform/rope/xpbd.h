@@ -97,8 +97,9 @@ struct Chain {
   struct Scratch {
     std::vector<DVec3> start, previous;
     std::vector<DVec3> normal;
-    std::vector<double> diagonal, upper, rhs, limit;
+    std::vector<double> length, upper, rhs, limit;
     std::vector<double> linkSoftness, bendSoftness;  // compliance / h^2
+    std::vector<double> bendStep;                    // -1 / (weight + softness), 0 if held
     std::vector<double> inverseTarget;               // 1 / target length
     std::vector<double> reach;
     std::vector<unsigned char> forced;

@@ -1,5 +1,6 @@
 // How a free rope moves: hanging, swinging, and the same at the slow clock.
 #include <cmath>
+#include <string>
 
 #include "rope_fixture.h"
 
@@ -48,6 +49,38 @@ TEST_P(RopeDynamics, HangingRopeSettlesOnTheCatenaryWithLinksAtRestLength) {
   EXPECT_LT(MaxStretch(rope), 0.01f);
   EXPECT_LT(MaxSpeed(rope), 0.02f) << "the rope has not come to rest";
   EXPECT_EQ(world.log.Errors(), 0);
+}
+
+// The links are solved for the whole rope at once, through running products
+// of its pivots that grow or shrink with the particles' inverse mass by a
+// factor of it per link; a feather-light or a very heavy long rope takes
+// them far beyond the range of a double. Its rest shape is the same.
+TEST_P(RopeDynamics, RopesOfAnyMassSettleOnTheSameCatenary) {
+  const Clock clock = GetParam();
+  for (float mass : {1e-6f, 1e6f}) {
+    SCOPED_TRACE("mass " + std::to_string(mass));
+    RopeSolverSettings damped;
+    damped.damping = 3;
+    RopeWorld world(damped, clock);
+    RopeSettings settings;
+    settings.particleCount = 160;
+    settings.length = 10;
+    settings.mass = mass;
+    settings.bendCompliance = 10 / mass;  // as floppy for every mass
+    Rope& rope = world.MakeRope(settings, Vec3(-5, 10, 0), axis::kRight);
+    world.Hold(rope, {0}, Vec3(-4, 10, 0), "Left");
+    world.Hold(rope, {-1}, Vec3(4, 10, 0), "Right");
+
+    world.Run(clock.timeScale < 1 ? 0.2f : 5.0f);
+
+    ASSERT_TRUE(AllFinite(rope));
+    EXPECT_LT(MaxStretch(rope), 0.01f);
+    if (clock.timeScale < 1) continue;  // a fifth of a second: still falling
+    const double a = CatenaryParameter(8, 10);
+    for (Vec3 p : rope.positions()) {
+      EXPECT_NEAR(p.y, 10 + a * (std::cosh(p.x / a) - std::cosh(4 / a)), 0.05) << "at x = " << p.x;
+    }
+  }
 }
 
 TEST_P(RopeDynamics, WeightedRopeSwingsWithThePeriodOfAPendulum) {
