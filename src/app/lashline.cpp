@@ -64,7 +64,6 @@ std::filesystem::path AssetsRoot(const CommandLine& options) {
 std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, float frameTime,
                                        std::ostream& err) {
   const bool pictures = options.screenshotFile || options.screenshotDir;
-  std::string error;
   if (options.headless) {
     engine::HeadlessSettings settings;
     settings.frames = frames;
@@ -77,9 +76,12 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, f
     if (options.width) settings.pictures.width = *options.width;
     if (options.height) settings.pictures.height = *options.height;
     settings.pictures.assetsRoot = AssetsRoot(options).string();
-    auto host = engine::HeadlessHost::Create(settings, &error);
-    if (!host) err << "lashline: " << error << "\n";
-    return host;
+    auto host = engine::HeadlessHost::Create(settings);
+    if (!host) {
+      err << "lashline: " << host.error() << "\n";
+      return nullptr;
+    }
+    return std::move(host).value();
   }
   if (pictures) {
     err << "lashline: --screenshot and --screenshot-every take pictures of a headless run; add "
@@ -90,9 +92,12 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, f
   // In the browser build the window is the page's canvas.
   engine::WebSettings web;
   web.assetsRoot = AssetsRoot(options).string();
-  auto page = engine::WebHost::Create(web, &error);
-  if (!page) err << "lashline: " << error << "\n";
-  return page;
+  auto page = engine::WebHost::Create(web);
+  if (!page) {
+    err << "lashline: " << page.error() << "\n";
+    return nullptr;
+  }
+  return std::move(page).value();
 #endif
   engine::DesktopSettings settings;
   settings.title = kWindowTitle;
@@ -100,14 +105,14 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, f
   if (options.height) settings.height = *options.height;
   if (options.framesGiven) settings.maxFrames = options.frames;
   settings.assetsRoot = AssetsRoot(options).string();
-  bool noDisplay = false;
-  auto host = engine::DesktopHost::Create(settings, &error, &noDisplay);
-  if (host) return host;
-  if (!noDisplay) {
-    err << "lashline: " << error << "\n";
+  auto host = engine::DesktopHost::Create(settings);
+  if (host) return std::move(host).value();
+  const engine::WindowFailure& failure = host.error();
+  if (!failure.noDisplay) {
+    err << "lashline: " << failure.message << "\n";
     return nullptr;
   }
-  err << "lashline: cannot open the game window: " << error << ".\n"
+  err << "lashline: cannot open the game window: " << failure.message << ".\n"
       << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
       << "  lashline --headless --bot --frames 1200 --screenshot-every 60 shots\n"
       << "or run it on a machine with a display, or under a virtual one:\n"
@@ -341,12 +346,12 @@ bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
   // A bad script stops the program before the game starts.
   std::optional<engine::TouchScript>& touches = timing.touches;
   if (options.touchesFile) {
-    try {
-      touches = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
-    } catch (const engine::ReadError& e) {
-      err << "lashline: --touches: " << e.what() << "\n";
+    auto script = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
+    if (!script) {
+      err << "lashline: --touches: " << script.error() << "\n";
       return false;
     }
+    touches = std::move(script).value();
   }
   // A recording replays the session it was made in only at its frame time.
   float& frameTime = timing.frameTime;
@@ -361,12 +366,12 @@ bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
     frameTime = *touches->frameTime();
     // Its quick swipes are laid out over the frames they will play in.
     if (frameTime != options.frameTime) {
-      try {
-        touches = engine::TouchScript::Load(*options.touchesFile, frameTime);
-      } catch (const engine::ReadError& e) {
-        err << "lashline: --touches: " << e.what() << "\n";
+      auto script = engine::TouchScript::Load(*options.touchesFile, frameTime);
+      if (!script) {
+        err << "lashline: --touches: " << script.error() << "\n";
         return false;
       }
+      touches = std::move(script).value();
     }
   }
   int& frames = timing.frames;

@@ -31,12 +31,20 @@ struct Fixture {
   std::string error;
 
   Fixture() {
-    context = HeadlessContext::Create({540, 960, 4}, error);
-    if (!context) return;
+    auto madeContext = HeadlessContext::Create({540, 960, 4});
+    if (!madeContext) {
+      error = madeContext.error();
+      return;
+    }
+    context = std::move(madeContext).value();
     RendererSettings settings;
     const char* assets = std::getenv("LASHLINE_ASSETS");
     settings.assetsRoot = assets && *assets ? assets : LASHLINE_BENCH_ASSETS;
-    renderer = Renderer::Create(settings, error);
+    if (auto started = Renderer::Create(settings)) {
+      renderer = std::move(started).value();
+    } else {
+      error = started.error();
+    }
     scene = std::make_unique<Scene>();
     scene->log().SetEchoToStderr(false);
     BuildCourse(*scene);

@@ -44,13 +44,8 @@ std::string HeadlessSettings::Check() const {
   return pictures.Check();
 }
 
-std::unique_ptr<HeadlessHost> HeadlessHost::Create(const HeadlessSettings& settings,
-                                                   std::string* error) {
-  std::string fault = settings.Check();
-  if (!fault.empty()) {
-    if (error) *error = std::move(fault);
-    return nullptr;
-  }
+Result<std::unique_ptr<HeadlessHost>> HeadlessHost::Create(const HeadlessSettings& settings) {
+  if (std::string fault = settings.Check(); !fault.empty()) return Fail(std::move(fault));
   return std::unique_ptr<HeadlessHost>(new HeadlessHost(settings));
 }
 
@@ -61,11 +56,17 @@ int HeadlessHost::Run(Scene& scene) {
   bool failed = false;
   if (pictures.wanted()) {
     std::string error;
-    context = HeadlessContext::Create({pictures.width, pictures.height, 4}, error);
-    if (context) {
+    if (auto made = HeadlessContext::Create({pictures.width, pictures.height, 4})) {
+      context = std::move(made).value();
       RendererSettings rendererSettings;
       rendererSettings.assetsRoot = pictures.assetsRoot;
-      renderer = Renderer::Create(rendererSettings, error);
+      if (auto started = Renderer::Create(rendererSettings)) {
+        renderer = std::move(started).value();
+      } else {
+        error = started.error();
+      }
+    } else {
+      error = made.error();
     }
     if (!renderer) {
       scene.log().Error("headless pictures: no offscreen renderer: " + error);

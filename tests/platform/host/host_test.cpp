@@ -26,8 +26,9 @@ TEST(HeadlessHost, RunsTheGivenFramesOfTheGivenLength) {
   settings.frames = 5;
   settings.frameTime = 0.05f;
   settings.displayRefreshRate = 90;
-  auto host = HeadlessHost::Create(settings);
-  ASSERT_NE(host, nullptr);
+  auto made = HeadlessHost::Create(settings);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   host->Attach(scene);
   EXPECT_EQ(scene.time().displayRefreshRate(), 90);
   EXPECT_EQ(host->Run(scene), 0);
@@ -57,14 +58,14 @@ TEST(HeadlessHost, DefaultsToSixtyFramesASecondAndRefusesBadSettings) {
       {"no refresh rate", {10, 1.0f / 60, 0, {}}, "refresh rate"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(HeadlessHost::Create(c.settings, &error), nullptr) << c.what;
-    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.what << ": " << error;
+    auto host = HeadlessHost::Create(c.settings);
+    ASSERT_FALSE(host) << c.what;
+    EXPECT_NE(host.error().find(c.mentions), std::string::npos) << c.what << ": " << host.error();
   }
   HeadlessSettings none;
   none.frames = 0;
   Scene scene;
-  EXPECT_EQ(HeadlessHost::Create(none)->Run(scene), 0);
+  EXPECT_EQ(HeadlessHost::Create(none).value()->Run(scene), 0);
   EXPECT_EQ(scene.time().frameCount(), 0);
 }
 
@@ -73,8 +74,9 @@ TEST(HeadlessHost, DefaultsToSixtyFramesASecondAndRefusesBadSettings) {
 // its pictures only when it takes some.
 TEST(HeadlessHost, AnswersWhatTheApplicationAsks) {
   HeadlessSettings plain;
-  auto host = HeadlessHost::Create(plain);
-  ASSERT_NE(host, nullptr);
+  auto made = HeadlessHost::Create(plain);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   const Host& asked = *host;
   EXPECT_FALSE(asked.framesRunAfterRun());
   EXPECT_EQ(asked.pictureSize(), std::nullopt);
@@ -83,8 +85,9 @@ TEST(HeadlessHost, AnswersWhatTheApplicationAsks) {
   pictures.pictures.screenshotPath = "last.png";
   pictures.pictures.width = 270;
   pictures.pictures.height = 480;
-  auto taking = HeadlessHost::Create(pictures);
-  ASSERT_NE(taking, nullptr);
+  auto takingMade = HeadlessHost::Create(pictures);
+  ASSERT_TRUE(takingMade) << takingMade.error();
+  auto& taking = takingMade.value();
   EXPECT_EQ(static_cast<const Host&>(*taking).pictureSize(), (std::pair{270, 480}));
 }
 
