@@ -57,6 +57,7 @@
 // stack).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -90,6 +91,20 @@ class Host {
   /// The size, in pixels, of the pictures the host takes, which the
   /// interface is laid out in; none when it takes no pictures.
   virtual std::optional<std::pair<int, int>> pictureSize() const { return std::nullopt; }
+
+  /// Runs frames of `frameTime` seconds each as fast as they can be
+  /// computed, drawing nothing, until `done` returns true (asked before each
+  /// frame); then calls `finished` with the seconds the frames took. Returns
+  /// true when all of it happened before it returned. In the browser build
+  /// it returns false at once: the frames run in slices of at most
+  /// kSliceSeconds of work, the page gets its turn between slices (so it
+  /// stays responsive however long the run), and the seconds are those
+  /// inside the slices. Then the scene and whatever `done` and `finished`
+  /// use must outlive the caller's stack; both are let go of after
+  /// `finished` has run (which may end the host itself).
+  virtual bool RunUntil(Scene& scene, float frameTime, std::function<bool()> done,
+                        std::function<void(double seconds)> finished);
+  static constexpr double kSliceSeconds = 0.012;
 };
 
 /// Pictures a headless run takes, rendered offscreen.

@@ -70,8 +70,9 @@ TEST(HeadlessHost, DefaultsToSixtyFramesASecondAndRefusesBadSettings) {
 }
 
 // What the application asks a host, without knowing which one runs: the
-// headless host's frames are over when Run returns, and it names the size of
-// its pictures only when it takes some.
+// headless host's frames are over when Run returns, it names the size of its
+// pictures only when it takes some, and a run until something is done (the
+// bot's stages) is over, its end told, before RunUntil returns.
 TEST(HeadlessHost, AnswersWhatTheApplicationAsks) {
   HeadlessSettings plain;
   auto made = HeadlessHost::Create(plain);
@@ -89,6 +90,28 @@ TEST(HeadlessHost, AnswersWhatTheApplicationAsks) {
   ASSERT_TRUE(takingMade) << takingMade.error();
   auto& taking = takingMade.value();
   EXPECT_EQ(static_cast<const Host&>(*taking).pictureSize(), (std::pair{270, 480}));
+
+  Scene scene;
+  std::vector<float> deltas;
+  scene.CreateObject("counter").AddComponent<FrameCounter>(&deltas);
+  std::optional<double> seconds;
+  Host& running = *host;
+  // Asked before every frame: done at once runs none.
+  EXPECT_TRUE(running.RunUntil(
+      scene, 0.02f, [] { return true; }, [&](double s) { seconds = s; }));
+  ASSERT_TRUE(seconds.has_value());
+  EXPECT_EQ(scene.time().frameCount(), 0);
+  seconds.reset();
+  const bool over = running.RunUntil(
+      scene, 0.02f, [&] { return scene.time().frameCount() == 7; },
+      [&](double s) {
+        EXPECT_EQ(scene.time().frameCount(), 7);  // told once the last frame has run
+        seconds = s;
+      });
+  EXPECT_TRUE(over);
+  ASSERT_TRUE(seconds.has_value());
+  EXPECT_GE(*seconds, 0.0);
+  EXPECT_EQ(deltas, std::vector<float>(7, 0.02f));
 }
 
 }  // namespace
