@@ -60,9 +60,9 @@ struct SlicedRun {
 
 }  // namespace
 
-bool Host::RunUntil(Scene& scene, float frameTime, std::function<bool()> done,
-                    std::function<void(double seconds)> finished) {
-  auto* run = new SlicedRun{&scene, frameTime, std::move(done), std::move(finished)};
+bool Host::RunUntil(Scene& scene, float frameTime, const std::function<bool()>& done,
+                    const std::function<void(double seconds)>& finished) {
+  auto* run = new SlicedRun{&scene, frameTime, done, finished};
   // Called again as soon as the browser has had its turn (not once per
   // animation frame, which a hidden tab would stop).
   emscripten_set_main_loop_arg(&SlicedRun::Slice, run, 0, EM_FALSE);
@@ -72,8 +72,8 @@ bool Host::RunUntil(Scene& scene, float frameTime, std::function<bool()> done,
 
 #else
 
-bool Host::RunUntil(Scene& scene, float frameTime, std::function<bool()> done,
-                    std::function<void(double seconds)> finished) {
+bool Host::RunUntil(Scene& scene, float frameTime, const std::function<bool()>& done,
+                    const std::function<void(double seconds)>& finished) {
   const auto start = std::chrono::steady_clock::now();
   while (!done()) scene.Tick(frameTime);
   finished(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -100,10 +100,10 @@ class Host {
   /// kSliceSeconds of work, the page gets its turn between slices (so it
   /// stays responsive however long the run), and the seconds are those
   /// inside the slices. Then the scene and whatever `done` and `finished`
-  /// use must outlive the caller's stack; both are let go of after
-  /// `finished` has run (which may end the host itself).
-  virtual bool RunUntil(Scene& scene, float frameTime, std::function<bool()> done,
-                        std::function<void(double seconds)> finished);
+  /// use must outlive the caller's stack: the host keeps copies of both and
+  /// lets go of them once `finished` has run (which may end the host itself).
+  virtual bool RunUntil(Scene& scene, float frameTime, const std::function<bool()>& done,
+                        const std::function<void(double seconds)>& finished);
   static constexpr double kSliceSeconds = 0.012;
 };
 

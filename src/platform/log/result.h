@@ -14,7 +14,6 @@
 // be made at all.
 #pragma once
 
-#include <concepts>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -41,13 +40,9 @@ class [[nodiscard]] Result {
   using Value = T;
   using Error = E;
 
-  template <class U = T>
-  requires std::constructible_from<T, U&&> &&
-      (!std::same_as<std::decay_t<U>, Result>)Result(U&& value)
-      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
-  template <class G>
-  requires std::constructible_from<E, G&&> Result(Failure<G> failure)
-      : state_(std::in_place_index<1>, std::move(failure.error)) {}
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  template <class G, class = std::enable_if_t<std::is_constructible_v<E, G&&>>>
+  Result(Failure<G> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

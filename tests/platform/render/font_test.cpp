@@ -396,7 +396,7 @@ std::vector<char> TinyFont(uint32_t firstLetterGlyph) {
 TEST(Font, GlyphIndicesPastTheGlyphCountAreRefusedBeforeTheyAreRead) {
   const test_support::ScratchDir dir{"font-indices"};
   const auto write = [&](const char* name, const std::vector<char>& bytes) {
-    const std::string path = (dir / name).string();
+    std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     return path;
   };
