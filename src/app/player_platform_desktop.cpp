@@ -11,7 +11,7 @@ engine::Result<std::unique_ptr<engine::Host>, engine::WindowFailure> OpenPlayerW
   settings.assetsRoot = request.assetsRoot;
   auto host = engine::DesktopHost::Create(settings);
   if (!host) return engine::Fail(host.error());
-  return std::unique_ptr<engine::Host>(std::move(host).value());
+  return std::move(host).value();
 }
 
 std::unique_ptr<engine::SettingsStore> PlayerProgressStore(

@@ -12,7 +12,7 @@ engine::Result<std::unique_ptr<engine::Host>, engine::WindowFailure> OpenPlayerW
   settings.assetsRoot = request.assetsRoot;
   auto page = engine::WebHost::Create(settings);
   if (!page) return engine::Fail(engine::WindowFailure{page.error(), false});
-  return std::unique_ptr<engine::Host>(std::move(page).value());
+  return std::move(page).value();
 }
 
 std::unique_ptr<engine::SettingsStore> PlayerProgressStore(const std::filesystem::path&) {

@@ -34,13 +34,25 @@ Failure<std::decay_t<E>> Fail(E&& error) {
   return {std::forward<E>(error)};
 }
 
+namespace result_detail {
+template <class>
+struct IsFailure : std::false_type {};
+template <class E>
+struct IsFailure<Failure<E>> : std::true_type {};
+}  // namespace result_detail
+
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
  public:
   using Value = T;
   using Error = E;
 
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  /// The value, or what makes one (a std::unique_ptr of a derived class).
+  template <class U = T,
+            class = std::enable_if_t<std::is_constructible_v<T, U&&> &&
+                                     !std::is_same_v<std::decay_t<U>, Result> &&
+                                     !result_detail::IsFailure<std::decay_t<U>>::value>>
+  Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <class G, class = std::enable_if_t<std::is_constructible_v<E, G&&>>>
   Result(Failure<G> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 

@@ -27,7 +27,7 @@ TEST(Result, HandsOverWhatCannotBeCopiedAndTakesErrorsOfOtherShapes) {
     virtual ~Base() = default;
   };
   struct Made : Base {};
-  Result<std::unique_ptr<Base>> made{std::make_unique<Made>()};
+  Result<std::unique_ptr<Base>> made = std::make_unique<Made>();
   ASSERT_TRUE(made);
   std::unique_ptr<Base> taken = std::move(made).value();
   EXPECT_NE(dynamic_cast<Made*>(taken.get()), nullptr);
