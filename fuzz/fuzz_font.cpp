@@ -9,15 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = fuzz::WriteInput("font.ttf", data, size);
-  std::string error;
   engine::FontSettings small;
   small.bakePixels = 8;
   small.spreadPixels = 1;
-  if (auto font = engine::Font::Load(file.string(), error, small)) {
+  if (auto loaded = engine::Font::Load(file.string(), small)) {
+    const engine::Font& font = *loaded.value();
     std::vector<engine::Font::Quad> quads;
-    font->Layout("LEVEL 12\nSWIPE UP AV", engine::Vec2(0, 100), 40, engine::TextAlign::Center,
-                 quads);
-    (void)font->MeasureText("WOW", 20);
+    font.Layout("LEVEL 12\nSWIPE UP AV", engine::Vec2(0, 100), 40, engine::TextAlign::Center,
+                quads);
+    (void)font.MeasureText("WOW", 20);
   }
   return 0;
 }

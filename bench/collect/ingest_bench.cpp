@@ -78,10 +78,12 @@ std::unique_ptr<collect::Store> OpenBenchStore(benchmark::State& state, const Te
     state.SkipWithError(("skipped: " + Postgres().skipReason).c_str());
     return nullptr;
   }
-  std::string error;
-  auto store = collect::OpenStore(Address(state, folder), error);
-  if (!store) state.SkipWithError(error.c_str());
-  return store;
+  auto store = collect::OpenStore(Address(state, folder));
+  if (!store) {
+    state.SkipWithError(store.error().c_str());
+    return nullptr;
+  }
+  return std::move(store).value();
 }
 
 void Ingest(benchmark::State& state) {

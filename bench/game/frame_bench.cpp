@@ -29,12 +29,20 @@ struct LargestLevel {
   std::string name, error;
 
   LargestLevel() {
-    context = engine::HeadlessContext::Create({540, 960, 4}, error);
-    if (!context) return;
+    auto madeContext = engine::HeadlessContext::Create({540, 960, 4});
+    if (!madeContext) {
+      error = madeContext.error();
+      return;
+    }
+    context = std::move(madeContext).value();
     engine::RendererSettings settings;
     settings.assetsRoot = LASHLINE_BENCH_ASSETS;
-    renderer = engine::Renderer::Create(settings, error);
-    if (!renderer) return;
+    auto started = engine::Renderer::Create(settings);
+    if (!started) {
+      error = started.error();
+      return;
+    }
+    renderer = std::move(started).value();
 
     scene = bench_game::MakeGameScene();
     const bench_game::Level largest = bench_game::LargestLevel(*scene);

@@ -1,4 +1,6 @@
-// Start-up of the executable, host-neutral apart from the host's creation.
+// Start-up of the executable, the same whichever host runs: what differs
+// between the desktop and the browser is asked of the host or taken from
+// player_platform.h.
 //
 // Order matters for the trace: the trace writer hangs on the log before the
 // settings file is read (so a corrupt file's line is traced), and on the
@@ -17,12 +19,9 @@
 #include <optional>
 
 #include "app/analytics_link.h"
-#if defined(__EMSCRIPTEN__)
-#include <emscripten/emscripten.h>
-#endif
-
 #include "app/command_line.h"
 #include "app/game_types.h"
+#include "app/player_platform.h"
 #include "app/stage_runner.h"
 #include "app/swipe_bot.h"
 #include "app/trace_writer.h"
@@ -48,9 +47,6 @@ constexpr const char* kStartScene = "Scenes/Main";
 // The product's names, which the engine leaves to the application.
 constexpr const char* kWindowTitle = "Lashline";
 constexpr const char* kSettingsFolder = "lashline";  // under the XDG data folder
-#if defined(__EMSCRIPTEN__)
-constexpr const char* kLocalStorageKey = "lashline.settings";  // the browser's item
-#endif
 
 std::filesystem::path AssetsRoot(const CommandLine& options) {
   if (options.assetsDir) return *options.assetsDir;
@@ -59,12 +55,12 @@ std::filesystem::path AssetsRoot(const CommandLine& options) {
 }
 
 /// The host the command line asks for, or null after telling `err` why not.
-/// Without --headless it is the desktop window; with no display to open it
-/// on, the message says how to play headless instead.
+/// Without --headless it is the player's window (the page's canvas in the
+/// browser); with no display to open it on, the message says how to play
+/// headless instead.
 std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, float frameTime,
                                        std::ostream& err) {
   const bool pictures = options.screenshotFile || options.screenshotDir;
-  std::string error;
   if (options.headless) {
     engine::HeadlessSettings settings;
     settings.frames = frames;
@@ -77,37 +73,32 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, f
     if (options.width) settings.pictures.width = *options.width;
     if (options.height) settings.pictures.height = *options.height;
     settings.pictures.assetsRoot = AssetsRoot(options).string();
-    auto host = engine::HeadlessHost::Create(settings, &error);
-    if (!host) err << "lashline: " << error << "\n";
-    return host;
+    auto host = engine::HeadlessHost::Create(settings);
+    if (!host) {
+      err << "lashline: " << host.error() << "\n";
+      return nullptr;
+    }
+    return std::move(host).value();
   }
   if (pictures) {
     err << "lashline: --screenshot and --screenshot-every take pictures of a headless run; add "
            "--headless\n";
     return nullptr;
   }
-#if defined(__EMSCRIPTEN__)
-  // In the browser build the window is the page's canvas.
-  engine::WebSettings web;
-  web.assetsRoot = AssetsRoot(options).string();
-  auto page = engine::WebHost::Create(web, &error);
-  if (!page) err << "lashline: " << error << "\n";
-  return page;
-#endif
-  engine::DesktopSettings settings;
-  settings.title = kWindowTitle;
-  if (options.width) settings.width = *options.width;
-  if (options.height) settings.height = *options.height;
-  if (options.framesGiven) settings.maxFrames = options.frames;
-  settings.assetsRoot = AssetsRoot(options).string();
-  bool noDisplay = false;
-  auto host = engine::DesktopHost::Create(settings, &error, &noDisplay);
-  if (host) return host;
-  if (!noDisplay) {
-    err << "lashline: " << error << "\n";
+  PlayerWindowRequest window;
+  window.title = kWindowTitle;
+  window.width = options.width;
+  window.height = options.height;
+  if (options.framesGiven) window.maxFrames = options.frames;
+  window.assetsRoot = AssetsRoot(options).string();
+  auto host = OpenPlayerWindow(window);
+  if (host) return std::move(host).value();
+  const engine::WindowFailure& failure = host.error();
+  if (!failure.noDisplay) {
+    err << "lashline: " << failure.message << "\n";
     return nullptr;
   }
-  err << "lashline: cannot open the game window: " << error << ".\n"
+  err << "lashline: cannot open the game window: " << failure.message << ".\n"
       << "Play headless instead (no window; the bot plays, pictures show what happened):\n"
       << "  lashline --headless --bot --frames 1200 --screenshot-every 60 shots\n"
       << "or run it on a machine with a display, or under a virtual one:\n"
@@ -115,28 +106,11 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, f
   return nullptr;
 }
 
-/// --levels: frames until the runner has played its stages (the headless
-/// host runs a fixed number of frames, so this loop stands in for it).
-/// Exit status 0 only if every stage was won.
-int PlayStages(engine::Scene& scene, const StageRunner& runner, const CommandLine& options,
-               std::ostream& out) {
-  const auto wallStart = std::chrono::steady_clock::now();
-  const int64_t firstFrame = scene.time().frameCount();
-  while (!runner.finished()) scene.Tick(options.frameTime);
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
-  if (options.bench) {
-    const int64_t frames = scene.time().frameCount() - firstFrame;
-    out << "bench: " << frames << " frames (" << scene.time().time() << " s of game time) in "
-        << wall.count() << " s: " << static_cast<int64_t>(frames / std::max(wall.count(), 1e-9))
-        << " simulated frames per second\n";
-  }
-  return runner.allWon() ? 0 : 1;
-}
-
-/// The settings file, or in the browser the page's local storage. A
-/// headless run without --settings (a bot run, the benchmark, a replay)
-/// never touches the player's progress: it starts from fresh values in
-/// memory, or from those a replayed recording started from.
+/// The player's progress store (the settings file, or in the browser the
+/// page's local storage), or the --settings file. A headless run without
+/// --settings (a bot run, the benchmark, a replay) never touches the
+/// player's progress: it starts from fresh values in memory, or from those a
+/// replayed recording started from.
 std::unique_ptr<engine::Settings> MakeSettings(
     engine::Scene& scene, const CommandLine& options, const std::filesystem::path& settingsPath,
     const std::optional<std::map<std::string, int32_t>>& recorded) {
@@ -145,13 +119,9 @@ std::unique_ptr<engine::Settings> MakeSettings(
         scene, std::make_unique<engine::MemorySettingsStore>(
                    recorded.value_or(std::map<std::string, int32_t>{})));
   }
-#if defined(__EMSCRIPTEN__)
   if (!options.settingsFile) {
-    return std::make_unique<engine::Settings>(
-        scene, std::make_unique<engine::LocalStorageSettingsStore>(engine::MakeLocalStorage(),
-                                                                   std::string(kLocalStorageKey)));
+    return std::make_unique<engine::Settings>(scene, PlayerProgressStore(settingsPath));
   }
-#endif
   return std::make_unique<engine::Settings>(
       scene, std::make_unique<engine::FileSettingsStore>(settingsPath));
 }
@@ -247,10 +217,21 @@ std::string LevelList(const engine::EnumInfo& info) {
 }
 
 /// Everything a run keeps while its frames run, in the order it is made;
-/// it goes in the reverse order (the bot and the trace before the scene,
-/// the scene before its host). It lives on the heap: in the browser the
-/// frames run after RunLashline has returned (see below).
+/// it goes in the reverse order (the view check, the recorder, the bot and
+/// the trace before the scene, the scene before its host). It lives on the
+/// heap: in the browser the frames run after RunLashline has returned (see
+/// Host::framesRunAfterRun and Host::RunUntil); `out` and `err` are then the
+/// process's own streams, which outlive the page's frames.
 struct Session {
+  Session(const CommandLine& options, std::filesystem::path settingsPath, std::ostream& out,
+          std::ostream& err)
+      : options(options), settingsPath(std::move(settingsPath)), out(out), err(err) {}
+
+  const CommandLine options;
+  const std::filesystem::path settingsPath;
+  std::ostream& out;
+  std::ostream& err;
+
   std::unique_ptr<engine::Host> host;
   engine::Scene scene;
   std::ofstream traceFile;
@@ -258,53 +239,13 @@ struct Session {
   std::unique_ptr<StageRunner> runner;
   std::unique_ptr<SwipeBot> bot;
   std::unique_ptr<AnalyticsLink> analytics;
+  std::unique_ptr<engine::TouchRecorder> recorder;
+  std::unique_ptr<ViewCheck> viewCheck;
 };
 
 /// How long a replayed script runs on after its last event without
 /// --frames: long enough to see where its last swipe led.
 constexpr float kAfterScriptSeconds = 1;
-
-#if defined(__EMSCRIPTEN__)
-/// --levels in the browser (the page's ?bench): the stages are played a
-/// slice of frames at a time, each slice at most kSliceSeconds of work,
-/// and the browser gets the page back between slices, so the tab stays
-/// responsive however many stages are asked for. The benchmark's time is
-/// the time inside the slices.
-struct SlicedStages {
-  static constexpr double kSliceSeconds = 0.012;
-
-  std::unique_ptr<Session> session;
-  const StageRunner* runner = nullptr;
-  bool bench = false;
-  float frameTime = 1.0f / 60;
-  std::ostream* out = nullptr;
-  int64_t firstFrame = 0;
-  double workSeconds = 0;
-
-  static void Slice(void* data) {
-    auto* run = static_cast<SlicedStages*>(data);
-    engine::Scene& scene = run->session->scene;
-    const auto start = std::chrono::steady_clock::now();
-    std::chrono::duration<double> spent{0};
-    while (!run->runner->finished() && spent.count() < kSliceSeconds) {
-      scene.Tick(run->frameTime);
-      spent = std::chrono::steady_clock::now() - start;
-    }
-    run->workSeconds += spent.count();
-    if (!run->runner->finished()) return;
-    emscripten_cancel_main_loop();
-    if (run->bench) {
-      const int64_t frames = scene.time().frameCount() - run->firstFrame;
-      *run->out << "bench: " << frames << " frames (" << scene.time().time()
-                << " s of game time) in " << run->workSeconds
-                << " s: " << static_cast<int64_t>(frames / std::max(run->workSeconds, 1e-9))
-                << " simulated frames per second\n"
-                << std::flush;
-    }
-    delete run;
-  }
-};
-#endif
 
 /// The checks of the command line that need no scene; false after telling
 /// `err` why the run cannot start.
@@ -341,12 +282,12 @@ bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
   // A bad script stops the program before the game starts.
   std::optional<engine::TouchScript>& touches = timing.touches;
   if (options.touchesFile) {
-    try {
-      touches = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
-    } catch (const engine::ReadError& e) {
-      err << "lashline: --touches: " << e.what() << "\n";
+    auto script = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
+    if (!script) {
+      err << "lashline: --touches: " << script.error() << "\n";
       return false;
     }
+    touches = std::move(script).value();
   }
   // A recording replays the session it was made in only at its frame time.
   float& frameTime = timing.frameTime;
@@ -361,12 +302,12 @@ bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
     frameTime = *touches->frameTime();
     // Its quick swipes are laid out over the frames they will play in.
     if (frameTime != options.frameTime) {
-      try {
-        touches = engine::TouchScript::Load(*options.touchesFile, frameTime);
-      } catch (const engine::ReadError& e) {
-        err << "lashline: --touches: " << e.what() << "\n";
+      auto script = engine::TouchScript::Load(*options.touchesFile, frameTime);
+      if (!script) {
+        err << "lashline: --touches: " << script.error() << "\n";
         return false;
       }
+      touches = std::move(script).value();
     }
   }
   int& frames = timing.frames;
@@ -429,6 +370,209 @@ engine::GameObject* BuildStartScene(engine::Scene& scene, const std::optional<EL
   return root;
 }
 
+/// The host, and the scene with the game's types and asset loaders; null
+/// after telling `err` why not.
+std::unique_ptr<Session> MakeSession(const CommandLine& options,
+                                     const std::filesystem::path& settingsPath,
+                                     const Timing& timing, std::ostream& out, std::ostream& err) {
+  auto session = std::make_unique<Session>(options, settingsPath, out, err);
+  session->host = MakeHost(options, timing.frames, timing.frameTime, err);
+  if (!session->host) return nullptr;
+  engine::Scene& scene = session->scene;
+  // Standard output carries the results; the log goes to standard error,
+  // and only its errors unless asked for everything.
+  scene.log().SetEchoInfo(options.verbose);
+  RegisterGameTypes(scene.Module<engine::TypeRegistry>());
+  RegisterGameAssetLoaders(scene.Module<engine::Resources>());
+  return session;
+}
+
+/// Opens the --trace file (or standard output for "-"), brings up the
+/// publisher SDK and hangs the trace writer on the scene; false after
+/// telling `err` the file cannot be written.
+bool OpenTrace(Session& session) {
+  const CommandLine& options = session.options;
+  engine::Scene& scene = session.scene;
+  const bool traceToOut = options.traceFile && *options.traceFile == "-";
+  if (options.traceFile && !traceToOut) {
+    session.traceFile.open(*options.traceFile, std::ios::out | std::ios::trunc);
+    if (!session.traceFile) {
+      session.err << "lashline: cannot write the trace file '" << *options.traceFile << "'\n";
+      return false;
+    }
+  }
+  scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();  // the publisher SDK comes up first
+  // Made after the scene, so it goes first and takes its observers off.
+  if (session.traceFile.is_open())
+    session.trace = std::make_unique<TraceWriter>(scene, session.traceFile);
+  if (traceToOut) session.trace = std::make_unique<TraceWriter>(scene, session.out);
+  return true;
+}
+
+/// Reads the settings into the scene; the values they started from, or
+/// none after telling `err` that a replayed recording started from others.
+std::optional<std::map<std::string, int32_t>> OpenSettings(Session& session, const Timing& timing) {
+  const CommandLine& options = session.options;
+  engine::Scene& scene = session.scene;
+  const std::optional<std::map<std::string, int32_t>> recorded =
+      timing.touches ? timing.touches->settings() : std::nullopt;
+  engine::Settings& settings =
+      scene.SetModule(MakeSettings(scene, options, session.settingsPath, recorded));
+  // A recording replays its session only from the progress it started from.
+  if (recorded && settings.values() != *recorded) {
+    session.err << "lashline: --touches '" << *options.touchesFile
+                << "' was recorded from the settings " << SettingsText(*recorded)
+                << ", but the settings file '" << session.settingsPath.string() << "' holds "
+                << SettingsText(settings.values())
+                << (options.settingsFile ? "; leave out --settings to replay it\n"
+                                         : "; replay it with --headless, which starts from them\n");
+    return std::nullopt;
+  }
+  if (session.trace) session.trace->WatchSettings(settings);
+  return settings.values();
+}
+
+/// Hands the scene to the host, with its sound, the pictures' size, the
+/// touches to play and the recorder of the touches made.
+void AttachHost(Session& session, const std::optional<engine::TouchScript>& touches,
+                float frameTime, const std::map<std::string, int32_t>& startSettings) {
+  const CommandLine& options = session.options;
+  engine::Scene& scene = session.scene;
+  engine::Host& host = *session.host;
+  scene.Module<engine::Resources>().SetRoot(AssetsRoot(options));
+  host.Attach(scene);
+  // Sound listens to the game from outside; its switch lives in the settings.
+  scene.SetModule(std::make_unique<SoundService>(scene, options.mute));
+  // Headless pictures have a size of their own: the interface is laid out
+  // in it, whatever screen the touches assume.
+  if (const auto size = host.pictureSize()) {
+    scene.Module<engine::Ui>().SetViewportSize(size->first, size->second);
+  }
+  // Before the start-up, so the touch tracker is made for the script's screen;
+  // the script's frame 0 is the first frame.
+  if (touches) scene.Module<engine::Input>().Play(*touches);
+  if (options.recordFile) {
+    session.recorder = std::make_unique<engine::TouchRecorder>(scene);
+    // The window's frames take what they take; only a headless run has a
+    // frame time of its own to replay at.
+    if (options.headless) session.recorder->SetFrameTime(frameTime);
+    session.recorder->SetStartSettings(startSettings);
+  }
+}
+
+/// The bot and its stage runner, the view check and the analytics link: they
+/// watch from the first stage load on, so they exist before the start scene
+/// wakes.
+void AddWatchers(Session& session) {
+  const CommandLine& options = session.options;
+  engine::Scene& scene = session.scene;
+  std::ostream& out = session.out;
+  if (options.bot) {
+    StageRunner::Settings runnerSettings;
+    runnerSettings.stages = options.levels.value_or(0);
+    session.runner = std::make_unique<StageRunner>(scene, runnerSettings);
+    session.runner->onStageEnd = [&out](const StageRunner::StageResult& result) {
+      out << StageRunner::Describe(result) << "\n" << std::flush;
+    };
+    session.bot = std::make_unique<SwipeBot>(scene);
+  }
+  if (options.checkView) {
+    ViewCheck::Settings checkSettings;
+    if (options.width) checkSettings.screenWidth = static_cast<float>(*options.width);
+    if (options.height) checkSettings.screenHeight = static_cast<float>(*options.height);
+    session.viewCheck = std::make_unique<ViewCheck>(scene, checkSettings);
+    session.viewCheck->onStage =
+        [&out, check = session.viewCheck.get()](const ViewCheck::StageFigures& stage) {
+          for (const std::string& line : check->Describe(stage)) out << line << "\n";
+          out << std::flush;
+        };
+  }
+  if (options.analyticsUrl) {
+    // A tool run without --settings keeps its queue in memory, off the player's files.
+    std::optional<std::filesystem::path> queueFile;
+    if (options.settingsFile || !options.headless)
+      queueFile = AnalyticsLink::QueueFileBeside(session.settingsPath);
+    session.analytics = std::make_unique<AnalyticsLink>(scene, *options.analyticsUrl, queueFile);
+  }
+}
+
+/// After the frames: the view check's verdict, the last analytics events,
+/// the trace and the recording written out. Returns the exit status, raised
+/// from `status` when an output could not be written in full.
+int FinishRun(Session& session, int status) {
+  const CommandLine& options = session.options;
+  if (session.viewCheck) {
+    session.viewCheck->Flush();
+    const bool passed = session.viewCheck->passed();
+    session.out << "view check: " << (passed ? "passed" : "FAILED") << "\n";
+    if (!passed && status == 0) status = 1;
+  }
+  session.analytics.reset();  // the last events go out, and its log lines into the trace
+  session.trace.reset();
+  if (session.recorder) {
+    std::ofstream record(*options.recordFile, std::ios::binary | std::ios::trunc);
+    record << session.recorder->ScriptText();
+    record.close();
+    if (!record) {
+      session.err << "lashline: the touches could not be written to '" << *options.recordFile
+                  << "'\n";
+      status = std::max(status, 1);
+    }
+  }
+  if (session.traceFile.is_open()) {
+    session.traceFile.close();
+    if (session.traceFile.fail()) {
+      session.err << "lashline: the trace file '" << *options.traceFile
+                  << "' could not be written in full\n";
+      status = std::max(status, 1);
+    }
+  }
+  return status;
+}
+
+/// --levels: frames until the runner has played its stages (the headless
+/// host runs a fixed number of frames, so Host::RunUntil stands in for it),
+/// then the end of the run. Exit status 0 only if every stage was won; 0 at
+/// once where the frames run after this returns (the browser), where the
+/// session goes when its stages are over.
+int PlayStages(std::unique_ptr<Session> owned) {
+  // Shared with the end of the run, which may come after this has returned.
+  const std::shared_ptr<Session> session = std::move(owned);
+  engine::Scene& scene = session->scene;
+  const int64_t firstFrame = scene.time().frameCount();
+  const auto status = std::make_shared<int>(0);
+  const StageRunner* runner = session->runner.get();
+  const bool over = session->host->RunUntil(
+      scene, session->options.frameTime, [runner] { return runner->finished(); },
+      [session, firstFrame, status](double seconds) {
+        Session& s = *session;
+        if (s.options.bench) {
+          const engine::Time& time = s.scene.time();
+          const int64_t frames = time.frameCount() - firstFrame;
+          s.out << "bench: " << frames << " frames (" << time.time() << " s of game time) in "
+                << seconds << " s: " << static_cast<int64_t>(frames / std::max(seconds, 1e-9))
+                << " simulated frames per second\n"
+                << std::flush;
+        }
+        *status = FinishRun(s, s.runner->allWon() ? 0 : 1);
+      });
+  return over ? *status : 0;
+}
+
+/// Wakes the start scene and runs the frames; the exit status.
+int RunSession(std::unique_ptr<Session> session, engine::GameObject& root) {
+  engine::Scene& scene = session->scene;
+  scene.Awaken(root);
+  if (session->options.levels) return PlayStages(std::move(session));
+  engine::Host& host = *session->host;
+  if (host.framesRunAfterRun()) {
+    // The browser calls the frames from now on, after this returns; the
+    // session is the page's for as long as the page is open.
+    return session.release()->host->Run(scene);
+  }
+  return FinishRun(*session, host.Run(scene));
+}
+
 int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CommandLineResult parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
@@ -444,13 +588,8 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                                                  ? std::filesystem::path(*options.settingsFile)
                                                  : engine::DefaultSettingsPath(kSettingsFolder);
   if (!CheckOptions(options, settingsPath, err)) return kBadStart;
-
   Timing timing;
   if (!ReadTiming(options, timing, err)) return kBadStart;
-  std::optional<engine::TouchScript>& touches = timing.touches;
-  const float frameTime = timing.frameTime;
-  const int frames = timing.frames;
-
   if (options.analyticsUrl) {
     if (std::string why = Quillfen::SorbSDK::Analytics::CheckCollectorUrl(*options.analyticsUrl);
         !why.empty()) {
@@ -458,157 +597,21 @@ int RunGame(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kBadStart;
     }
   }
-  auto session = std::make_unique<Session>();
-  session->host = MakeHost(options, frames, frameTime, err);
-  if (!session->host) return kBadStart;
-  engine::Host& host = *session->host;
-  engine::Scene& scene = session->scene;
-  // Standard output carries the results; the log goes to standard error,
-  // and only its errors unless asked for everything.
-  scene.log().SetEchoInfo(options.verbose);
-  engine::TypeRegistry& types = scene.Module<engine::TypeRegistry>();
-  RegisterGameTypes(types);
-  RegisterGameAssetLoaders(scene.Module<engine::Resources>());
 
+  std::unique_ptr<Session> session = MakeSession(options, settingsPath, timing, out, err);
+  if (!session) return kBadStart;
   std::optional<ELevels> forcedLevel;
-  if (!ReadForcedLevel(options, types, forcedLevel, err)) return kBadStart;
-
-  std::ofstream& traceFile = session->traceFile;
-  const bool traceToOut = options.traceFile && *options.traceFile == "-";
-  if (options.traceFile && !traceToOut) {
-    traceFile.open(*options.traceFile, std::ios::out | std::ios::trunc);
-    if (!traceFile) {
-      err << "lashline: cannot write the trace file '" << *options.traceFile << "'\n";
-      return kBadStart;
-    }
-  }
-  scene.Module<Quillfen::SorbSDK::QuillfenSDKStartup>();  // the publisher SDK comes up first
-  // Declared after the scene, so it goes first and takes its observers off.
-  std::unique_ptr<TraceWriter>& trace = session->trace;
-  if (traceFile.is_open()) trace = std::make_unique<TraceWriter>(scene, traceFile);
-  if (traceToOut) trace = std::make_unique<TraceWriter>(scene, out);
-
-  const std::optional<std::map<std::string, int32_t>> recordedSettings =
-      touches ? touches->settings() : std::nullopt;
-  engine::Settings& settings =
-      scene.SetModule(MakeSettings(scene, options, settingsPath, recordedSettings));
-  // A recording replays its session only from the progress it started from.
-  if (recordedSettings && settings.values() != *recordedSettings) {
-    err << "lashline: --touches '" << *options.touchesFile << "' was recorded from the settings "
-        << SettingsText(*recordedSettings) << ", but the settings file '" << settingsPath.string()
-        << "' holds " << SettingsText(settings.values())
-        << (options.settingsFile ? "; leave out --settings to replay it\n"
-                                 : "; replay it with --headless, which starts from them\n");
+  if (!ReadForcedLevel(options, session->scene.Module<engine::TypeRegistry>(), forcedLevel, err))
     return kBadStart;
-  }
-  const std::map<std::string, int32_t> startSettings = settings.values();
-  if (trace) trace->WatchSettings(settings);
-
-  engine::Resources& resources = scene.Module<engine::Resources>();
-  resources.SetRoot(AssetsRoot(options));
-  host.Attach(scene);
-  // Sound listens to the game from outside; its switch lives in the settings.
-  scene.SetModule(std::make_unique<SoundService>(scene, options.mute));
-  // Headless pictures have a size of their own: the interface is laid out
-  // in it, whatever screen the touches assume.
-  if (const auto size = host.pictureSize()) {
-    scene.Module<engine::Ui>().SetViewportSize(size->first, size->second);
-  }
-  // Before the start-up, so the touch tracker is made for the script's screen;
-  // the script's frame 0 is the first frame.
-  if (touches) scene.Module<engine::Input>().Play(*touches);
-  std::unique_ptr<engine::TouchRecorder> recorder;
-  if (options.recordFile) {
-    recorder = std::make_unique<engine::TouchRecorder>(scene);
-    // The window's frames take what they take; only a headless run has a
-    // frame time of its own to replay at.
-    if (options.headless) recorder->SetFrameTime(frameTime);
-    recorder->SetStartSettings(startSettings);
-  }
-
-  engine::GameObject* root = BuildStartScene(scene, forcedLevel, err);
+  if (!OpenTrace(*session)) return kBadStart;
+  const std::optional<std::map<std::string, int32_t>> startSettings =
+      OpenSettings(*session, timing);
+  if (!startSettings) return kBadStart;
+  AttachHost(*session, timing.touches, timing.frameTime, *startSettings);
+  engine::GameObject* root = BuildStartScene(session->scene, forcedLevel, err);
   if (!root) return kBadStart;
-  // The bot and its stage runner watch from the first stage load on, so
-  // they exist before the start scene wakes; they go before the scene.
-  std::unique_ptr<StageRunner>& runner = session->runner;
-  std::unique_ptr<SwipeBot>& bot = session->bot;
-  if (options.bot) {
-    StageRunner::Settings runnerSettings;
-    runnerSettings.stages = options.levels.value_or(0);
-    runner = std::make_unique<StageRunner>(scene, runnerSettings);
-    runner->onStageEnd = [&out](const StageRunner::StageResult& result) {
-      out << StageRunner::Describe(result) << "\n" << std::flush;
-    };
-    bot = std::make_unique<SwipeBot>(scene);
-  }
-  std::unique_ptr<ViewCheck> viewCheck;
-  if (options.checkView) {
-    ViewCheck::Settings checkSettings;
-    if (options.width) checkSettings.screenWidth = static_cast<float>(*options.width);
-    if (options.height) checkSettings.screenHeight = static_cast<float>(*options.height);
-    viewCheck = std::make_unique<ViewCheck>(scene, checkSettings);
-    viewCheck->onStage = [&out, check = viewCheck.get()](const ViewCheck::StageFigures& stage) {
-      for (const std::string& line : check->Describe(stage)) out << line << "\n";
-      out << std::flush;
-    };
-  }
-  if (options.analyticsUrl) {
-    // A tool run without --settings keeps its queue in memory, off the player's files.
-    std::optional<std::filesystem::path> queueFile;
-    if (options.settingsFile || !options.headless)
-      queueFile = AnalyticsLink::QueueFileBeside(settingsPath);
-    session->analytics = std::make_unique<AnalyticsLink>(scene, *options.analyticsUrl, queueFile);
-  }
-  scene.Awaken(*root);
-
-#if defined(__EMSCRIPTEN__)
-  if (options.levels) {
-    auto* run = new SlicedStages();
-    run->runner = runner.get();
-    run->bench = options.bench;
-    run->frameTime = options.frameTime;
-    run->out = &out;
-    run->firstFrame = scene.time().frameCount();
-    run->session = std::move(session);
-    // Called again as soon as the browser has had its turn (not once per
-    // animation frame, which a hidden tab would stop).
-    emscripten_set_main_loop_arg(&SlicedStages::Slice, run, 0, EM_FALSE);
-    emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 1);
-    return 0;
-  }
-#endif
-  if (host.framesRunAfterRun()) {
-    // The browser calls the frames from now on, after this returns; the
-    // session is the page's for as long as the page is open.
-    return session.release()->host->Run(scene);
-  }
-  int status = options.levels ? PlayStages(scene, *runner, options, out) : host.Run(scene);
-  if (viewCheck) {
-    viewCheck->Flush();
-    const bool passed = viewCheck->passed();
-    out << "view check: " << (passed ? "passed" : "FAILED") << "\n";
-    if (!passed && status == 0) status = 1;
-  }
-  session->analytics.reset();  // the last events go out, and its log lines into the trace
-  trace.reset();
-  if (recorder) {
-    std::ofstream record(*options.recordFile, std::ios::binary | std::ios::trunc);
-    record << recorder->ScriptText();
-    record.close();
-    if (!record) {
-      err << "lashline: the touches could not be written to '" << *options.recordFile << "'\n";
-      status = std::max(status, 1);
-    }
-  }
-  if (traceFile.is_open()) {
-    traceFile.close();
-    if (traceFile.fail()) {
-      err << "lashline: the trace file '" << *options.traceFile
-          << "' could not be written in full\n";
-      status = std::max(status, 1);
-    }
-  }
-  return status;
+  AddWatchers(*session);
+  return RunSession(std::move(session), *root);
 }
 
 }  // namespace

@@ -63,12 +63,12 @@ int main(int argc, char** argv) {
     std::cout << collect::CollectUsage();
     return 0;
   }
-  std::string error;
-  std::unique_ptr<collect::Store> store = collect::OpenStore(options.db, error);
-  if (!store) {
-    std::cerr << "lashline-collect: " << error << "\n";
+  auto opened = collect::OpenStore(options.db);
+  if (!opened) {
+    std::cerr << "lashline-collect: " << opened.error() << "\n";
     return 1;
   }
+  std::unique_ptr<collect::Store> store = std::move(opened).value();
   if (options.report) {
     std::string html;
     try {

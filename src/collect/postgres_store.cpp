@@ -170,20 +170,16 @@ class PostgresStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenPostgresStore(const std::string& connection, std::string& error) {
+engine::Result<std::unique_ptr<Store>> OpenPostgresStore(const std::string& connection) {
   PGconn* pg = PQconnectdb(connection.c_str());
   if (!pg || PQstatus(pg) != CONNECTION_OK) {
     std::string message = pg ? PQerrorMessage(pg) : "out of memory";
     while (!message.empty() && message.back() == '\n') message.pop_back();
-    error = "postgresql: cannot connect: " + message;
     PQfinish(pg);
-    return nullptr;
+    return engine::Fail("postgresql: cannot connect: " + message);
   }
   auto store = std::make_unique<PostgresStore>(pg);
-  if (std::string why = store->Open(); !why.empty()) {
-    error = why;
-    return nullptr;
-  }
+  if (std::string why = store->Open(); !why.empty()) return engine::Fail(std::move(why));
   return store;
 }
 

@@ -197,21 +197,19 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file, std::string& error) {
+engine::Result<std::unique_ptr<Store>> OpenSqliteStore(const std::string& file) {
   sqlite3* db = nullptr;
   // No URI names (the file is a plain path), no following of a symbolic link.
   const int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    error = "sqlite: cannot open " + file + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    std::string why =
+        "sqlite: cannot open " + file + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
-    return nullptr;
+    return engine::Fail(std::move(why));
   }
   auto store = std::make_unique<SqliteStore>(db, file);
-  if (std::string why = store->Open(); !why.empty()) {
-    error = why + " (" + file + ")";
-    return nullptr;
-  }
+  if (std::string why = store->Open(); !why.empty()) return engine::Fail(why + " (" + file + ")");
   return store;
 }
 

@@ -2,19 +2,16 @@
 
 namespace collect {
 
-std::unique_ptr<Store> OpenStore(const std::string& address, std::string& error) {
+engine::Result<std::unique_ptr<Store>> OpenStore(const std::string& address) {
   if (address.rfind("sqlite:", 0) == 0) {
     const std::string file = address.substr(7);
-    if (file.empty()) {
-      error = "sqlite: needs a file, as in sqlite:events.db";
-      return nullptr;
-    }
-    return OpenSqliteStore(file, error);
+    if (file.empty()) return engine::Fail("sqlite: needs a file, as in sqlite:events.db");
+    return OpenSqliteStore(file);
   }
   if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
-    return OpenPostgresStore(address, error);
-  error = "the store address must be sqlite:FILE or postgresql://..., got '" + address + "'";
-  return nullptr;
+    return OpenPostgresStore(address);
+  return engine::Fail("the store address must be sqlite:FILE or postgresql://..., got '" + address +
+                      "'");
 }
 
 }  // namespace collect

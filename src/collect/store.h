@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "collect/event_batch.h"
+#include "platform/log/result.h"
 
 namespace collect {
 
@@ -61,11 +62,11 @@ class StoreError : public std::runtime_error {
 /// The schema version this collector writes.
 inline constexpr int kSchemaVersion = 1;
 
-/// Opens (creating or migrating the schema) the store at `address`; null
-/// with `error` set when it cannot.
-std::unique_ptr<Store> OpenStore(const std::string& address, std::string& error);
+/// Opens (creating or migrating the schema) the store at `address`, or says
+/// why it cannot.
+engine::Result<std::unique_ptr<Store>> OpenStore(const std::string& address);
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& file, std::string& error);
-std::unique_ptr<Store> OpenPostgresStore(const std::string& connection, std::string& error);
+engine::Result<std::unique_ptr<Store>> OpenSqliteStore(const std::string& file);
+engine::Result<std::unique_ptr<Store>> OpenPostgresStore(const std::string& connection);
 
 }  // namespace collect

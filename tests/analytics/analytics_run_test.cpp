@@ -28,13 +28,13 @@ const std::string kToken = "analytics-run-test-token";
 class ServedCollector {
  public:
   ServedCollector(const fs::path& db, int port) {
-    std::string error;
-    auto store = collect::OpenStore("sqlite:" + db.string(), error);
-    EXPECT_TRUE(store) << error;
+    auto store = collect::OpenStore("sqlite:" + db.string());
+    EXPECT_TRUE(store) << store.error();
     collect::CollectorOptions options;
     options.reportToken = kToken;
     options.log = [](const std::string&) {};
-    collector_ = std::make_unique<collect::Collector>(std::move(store), options);
+    collector_ =
+        std::make_unique<collect::Collector>(store ? std::move(store).value() : nullptr, options);
     port_ = collector_->Bind("127.0.0.1", port);
     EXPECT_GT(port_, 0);
     thread_ = std::thread([this] { collector_->Listen(); });

@@ -38,11 +38,19 @@ struct Gl {
   static Gl& Get() {
     static Gl gl = [] {
       Gl made;
-      made.context = engine::HeadlessContext::Create({kWidth, kHeight, 4}, made.error);
-      if (made.context) {
-        engine::RendererSettings settings;
-        settings.assetsRoot = Assets();
-        made.renderer = engine::Renderer::Create(settings, made.error);
+      auto context = engine::HeadlessContext::Create({kWidth, kHeight, 4});
+      if (!context) {
+        made.error = context.error();
+        return made;
+      }
+      made.context = std::move(context).value();
+      engine::RendererSettings settings;
+      settings.assetsRoot = Assets();
+      auto renderer = engine::Renderer::Create(settings);
+      if (renderer) {
+        made.renderer = std::move(renderer).value();
+      } else {
+        made.error = renderer.error();
       }
       return made;
     }();
@@ -88,8 +96,9 @@ TEST(FirstPicture, ShrinksTextToFitFromTheFirstFrame) {
   engine::HeadlessSettings settings;
   settings.frames = 1;
   settings.pictures = {(dir.path() / "first.png").string(), 0, "", kWidth, kHeight, Assets()};
-  auto host = engine::HeadlessHost::Create(settings);
-  ASSERT_NE(host, nullptr);
+  auto made = engine::HeadlessHost::Create(settings);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   ASSERT_EQ(host->Run(game.scene), 0);
   auto numberSize = [&game]() -> float {
     const engine::Overlay& overlay = game.scene.Module<engine::Overlay>();

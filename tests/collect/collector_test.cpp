@@ -51,12 +51,11 @@ std::string Batch(const std::string& install, int firstSeq, int count, const cha
 class CollectorTest : public ::testing::Test {
  protected:
   void Start(const std::string& address, CollectorOptions options = {}) {
-    std::string error;
-    auto store = OpenStore(address, error);
-    ASSERT_TRUE(store) << error;
+    auto store = OpenStore(address);
+    ASSERT_TRUE(store) << store.error();
     options.reportToken = kToken;
     options.log = [this](const std::string& line) { logLines.push_back(line); };
-    collector_ = std::make_unique<Collector>(std::move(store), options);
+    collector_ = std::make_unique<Collector>(std::move(store).value(), options);
     port_ = collector_->Bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { collector_->Listen(); });

@@ -53,9 +53,8 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
       static PostgresServerHolder holder;
       if (!holder.server->running()) GTEST_SKIP() << holder.server->skipReason;
       // A fresh database per test.
-      std::string error;
-      auto admin = OpenStore(holder.server->address, error);
-      ASSERT_TRUE(admin) << error;
+      auto admin = OpenStore(holder.server->address);
+      ASSERT_TRUE(admin) << admin.error();
       address_ = holder.server->address;
       ResetPostgres();
     } else {
@@ -68,10 +67,9 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     if (!folder_.empty()) fs::remove_all(folder_);
   }
   std::unique_ptr<Store> Open() {
-    std::string error;
-    auto store = OpenStore(address_, error);
-    EXPECT_TRUE(store) << error;
-    return store;
+    auto store = OpenStore(address_);
+    EXPECT_TRUE(store) << store.error();
+    return store ? std::move(store).value() : nullptr;
   }
   void ResetPostgres();
 
@@ -84,11 +82,8 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 
 void StoreTest::ResetPostgres() {
   // Drop through a store's own connection: the tables are the schema's.
-  std::string error;
-  auto store = OpenStore(address_, error);
-  ASSERT_TRUE(store);
   // Reopening migrates again; the table is emptied by deleting every install's events.
-  store.reset();
+  ASSERT_TRUE(OpenStore(address_));
   const std::string command =
       "psql -q -d '" + address_ + "' -c 'TRUNCATE level_events' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -146,18 +141,21 @@ TEST(SqliteStore, RefusesADatabaseFromANewerCollectorAndABadAddress) {
   std::string pattern = (fs::temp_directory_path() / "lashline-store-XXXXXX").string();
   const fs::path folder = ::mkdtemp(pattern.data());
   const std::string file = (folder / "events.db").string();
-  std::string error;
-  ASSERT_TRUE(OpenStore("sqlite:" + file, error)) << error;
+  {
+    auto first = OpenStore("sqlite:" + file);
+    ASSERT_TRUE(first) << first.error();
+  }
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);
   sqlite3_exec(db, "INSERT INTO collector_schema (version) VALUES (99)", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  EXPECT_FALSE(OpenStore("sqlite:" + file, error));
-  EXPECT_NE(error.find("newer"), std::string::npos) << error;
+  auto newer = OpenStore("sqlite:" + file);
+  ASSERT_FALSE(newer);
+  EXPECT_NE(newer.error().find("newer"), std::string::npos) << newer.error();
   for (const char* bad : {"events.db", "sqlite:", "mysql://x", "sqlite:/no/such/folder/x.db"}) {
-    error.clear();
-    EXPECT_FALSE(OpenStore(bad, error)) << bad;
-    EXPECT_FALSE(error.empty()) << bad;
+    auto refused = OpenStore(bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_FALSE(refused.error().empty()) << bad;
   }
   fs::remove_all(folder);
 }

@@ -175,4 +175,33 @@ TEST(Layering, EveryFolderIncludesOnlyTheFoldersItsRowNames) {
   }();
 }
 
+// The application asks its host what it needs to know (Host in host.h) and
+// takes what differs between the desktop and the browser from
+// player_platform.h, one source file per platform picked by the build: no
+// line of src/app asks which platform was built for or which host runs.
+TEST(Layering, TheApplicationNeverAsksWhichPlatformOrHostRuns) {
+  const fs::path app = kSources / "app";
+  ASSERT_TRUE(fs::is_directory(app)) << app;
+  const std::string_view questions[] = {"__EMSCRIPTEN__", "Host*>", "Host&>", "host.name()",
+                                        "host->name()"};
+  std::vector<std::string> asked;
+  for (const auto& entry : fs::directory_iterator(app)) {
+    std::ifstream in(entry.path());
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+      for (std::string_view question : questions) {
+        if (text.find(question) != std::string::npos) {
+          asked.push_back(entry.path().filename().string() + ":" + std::to_string(number) + ": " +
+                          text);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(asked.empty()) << [&] {
+    std::string all;
+    for (const std::string& line : asked) all += line + "\n";
+    return all;
+  }();
+}
+
 }  // namespace

@@ -119,12 +119,13 @@ TEST(WebFontCut, EveryCharacterTheGameDrawsIsInThePagesFont) {
                           (SourceTree() / "cmake" / "stage_web_assets.cmake").string() + "\"";
   ASSERT_EQ(std::system(cut.c_str()), 0)
       << cut << "\n(the cut needs pyftsubset: the Debian package fonttools)";
-  std::string error;
-  const std::unique_ptr<engine::Font> page = engine::Font::Load(
-      (dir.path() / "page-assets" / "Fonts" / "DejaVuSans-Bold.ttf").string(), error);
-  ASSERT_TRUE(page) << error;
-  const std::unique_ptr<engine::Font> desktop = engine::Font::Load(fullFont.string(), error);
-  ASSERT_TRUE(desktop) << error;
+  auto pageFont =
+      engine::Font::Load((dir.path() / "page-assets" / "Fonts" / "DejaVuSans-Bold.ttf").string());
+  ASSERT_TRUE(pageFont) << pageFont.error();
+  auto desktopFont = engine::Font::Load(fullFont.string());
+  ASSERT_TRUE(desktopFont) << desktopFont.error();
+  const std::unique_ptr<engine::Font> page = std::move(pageFont).value();
+  const std::unique_ptr<engine::Font> desktop = std::move(desktopFont).value();
 
   const auto texts = GameTexts();
   ASSERT_GT(texts.size(), 10u) << "the templates' texts were not found";

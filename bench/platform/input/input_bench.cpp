@@ -59,7 +59,7 @@ void BM_ParseScript(benchmark::State& state) {
   text += "]}";
   for (auto _ : state) {
     auto script = engine::TouchScript::Parse(text, "bench.json");
-    benchmark::DoNotOptimize(script.entries().data());
+    benchmark::DoNotOptimize(script.value().entries().data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -31,12 +31,20 @@ struct Fixture {
   std::string error;
 
   Fixture() {
-    context = HeadlessContext::Create({540, 960, 4}, error);
-    if (!context) return;
+    auto madeContext = HeadlessContext::Create({540, 960, 4});
+    if (!madeContext) {
+      error = madeContext.error();
+      return;
+    }
+    context = std::move(madeContext).value();
     RendererSettings settings;
     const char* assets = std::getenv("LASHLINE_ASSETS");
     settings.assetsRoot = assets && *assets ? assets : LASHLINE_BENCH_ASSETS;
-    renderer = Renderer::Create(settings, error);
+    if (auto started = Renderer::Create(settings)) {
+      renderer = std::move(started).value();
+    } else {
+      error = started.error();
+    }
     scene = std::make_unique<Scene>();
     scene->log().SetEchoToStderr(false);
     BuildCourse(*scene);
@@ -65,7 +73,8 @@ struct Fixture {
     for (int i = 0; i < 398; ++i) {
       GameObject& o = scene.CreateObject("Piece");
       const float side = (i % 4) * 3.0f - 4.5f;
-      o.transform().SetPosition({side, (i % 6) * 0.5f - 0.5f, (i / 4) * 2.5f});
+      const int row = i / 4;  // four pieces side by side
+      o.transform().SetPosition({side, (i % 6) * 0.5f - 0.5f, row * 2.5f});
       o.transform().SetLocalScale({2.5f, 1, 2});
       MeshRenderer& m = o.AddComponent<MeshRenderer>();
       m.mesh = kinds[i % 6];

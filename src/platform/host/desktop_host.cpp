@@ -273,17 +273,10 @@ struct DesktopHost::Window {
 DesktopHost::DesktopHost() = default;
 DesktopHost::~DesktopHost() = default;
 
-std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopSettings& settings,
-                                                 std::string* error, bool* noDisplay) {
-  if (noDisplay) *noDisplay = false;
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return nullptr;
-  };
-  auto failNoDisplay = [&](std::string why) {
-    if (noDisplay) *noDisplay = true;
-    return fail(std::move(why));
-  };
+Result<std::unique_ptr<DesktopHost>, WindowFailure> DesktopHost::Create(
+    const DesktopSettings& settings) {
+  auto fail = [](std::string why) { return Fail(WindowFailure{std::move(why), false}); };
+  auto failNoDisplay = [](std::string why) { return Fail(WindowFailure{std::move(why), true}); };
   if (std::string fault = settings.Check(); !fault.empty()) return fail(fault);
   if (!DisplayNamed())
     return failNoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -315,9 +308,9 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopSettings& settings
 
   RendererSettings rendererSettings;
   rendererSettings.assetsRoot = settings.assetsRoot;
-  std::string rendererError;
-  w.renderer = Renderer::Create(rendererSettings, rendererError);
-  if (!w.renderer) return fail("cannot start the renderer: " + rendererError);
+  auto renderer = Renderer::Create(rendererSettings);
+  if (!renderer) return fail("cannot start the renderer: " + renderer.error());
+  w.renderer = std::move(renderer).value();
 
   glfwSetKeyCallback(w.handle, &Window::OnKey);
   glfwSetMouseButtonCallback(w.handle, &Window::OnMouseButton);
@@ -395,11 +388,8 @@ struct DesktopHost::Window {};
 DesktopHost::DesktopHost() = default;
 DesktopHost::~DesktopHost() = default;
 
-std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopSettings&, std::string* error,
-                                                 bool* noDisplay) {
-  if (error) *error = "this build has no desktop window (GLFW was not found)";
-  if (noDisplay) *noDisplay = true;
-  return nullptr;
+Result<std::unique_ptr<DesktopHost>, WindowFailure> DesktopHost::Create(const DesktopSettings&) {
+  return Fail(WindowFailure{"this build has no desktop window (GLFW was not found)", true});
 }
 int DesktopHost::displayRefreshRate() const {
   return kDefaultRefreshRate;

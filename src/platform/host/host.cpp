@@ -8,6 +8,7 @@
 // show. A picture that cannot be made or written is an error line and a
 // failed exit status, never a crash; the frames still run to the end, so
 // the rest of the run (a trace, say) is not lost.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,11 +16,71 @@
 #include "platform/host/host.h"
 #include "platform/render/render.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
+
 namespace engine {
 
 namespace {
 constexpr int kMaxPictureSide = 8192;  // pixels, as the offscreen context allows
 }  // namespace
+
+#if defined(__EMSCRIPTEN__)
+
+namespace {
+
+// A run handed to the browser: it owns what the frames use and lets go of
+// it, itself last, once the run is done. Nothing here touches the host that
+// started it, which `finished` may end.
+struct SlicedRun {
+  Scene* scene = nullptr;
+  float frameTime = 0;
+  std::function<bool()> done;
+  std::function<void(double)> finished;
+  double workSeconds = 0;
+
+  static void Slice(void* data) {
+    auto* run = static_cast<SlicedRun*>(data);
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::duration<double> spent{0};
+    bool over = run->done();
+    while (!over && spent.count() < Host::kSliceSeconds) {
+      run->scene->Tick(run->frameTime);
+      spent = std::chrono::steady_clock::now() - start;
+      over = run->done();
+    }
+    run->workSeconds += spent.count();
+    if (!over) return;
+    emscripten_cancel_main_loop();
+    run->finished(run->workSeconds);
+    delete run;
+  }
+};
+
+}  // namespace
+
+bool Host::RunUntil(Scene& scene, float frameTime, const std::function<bool()>& done,
+                    const std::function<void(double seconds)>& finished) {
+  auto* run = new SlicedRun{&scene, frameTime, done, finished};
+  // Called again as soon as the browser has had its turn (not once per
+  // animation frame, which a hidden tab would stop).
+  emscripten_set_main_loop_arg(&SlicedRun::Slice, run, 0, EM_FALSE);
+  emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 1);
+  return false;
+}
+
+#else
+
+bool Host::RunUntil(Scene& scene, float frameTime, const std::function<bool()>& done,
+                    const std::function<void(double seconds)>& finished) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!done()) scene.Tick(frameTime);
+  finished(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return true;
+}
+
+#endif
 
 std::string PictureSettings::Check() const {
   if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide) {
@@ -44,13 +105,8 @@ std::string HeadlessSettings::Check() const {
   return pictures.Check();
 }
 
-std::unique_ptr<HeadlessHost> HeadlessHost::Create(const HeadlessSettings& settings,
-                                                   std::string* error) {
-  std::string fault = settings.Check();
-  if (!fault.empty()) {
-    if (error) *error = std::move(fault);
-    return nullptr;
-  }
+Result<std::unique_ptr<HeadlessHost>> HeadlessHost::Create(const HeadlessSettings& settings) {
+  if (std::string fault = settings.Check(); !fault.empty()) return Fail(std::move(fault));
   return std::unique_ptr<HeadlessHost>(new HeadlessHost(settings));
 }
 
@@ -61,11 +117,17 @@ int HeadlessHost::Run(Scene& scene) {
   bool failed = false;
   if (pictures.wanted()) {
     std::string error;
-    context = HeadlessContext::Create({pictures.width, pictures.height, 4}, error);
-    if (context) {
+    if (auto made = HeadlessContext::Create({pictures.width, pictures.height, 4})) {
+      context = std::move(made).value();
       RendererSettings rendererSettings;
       rendererSettings.assetsRoot = pictures.assetsRoot;
-      renderer = Renderer::Create(rendererSettings, error);
+      if (auto started = Renderer::Create(rendererSettings)) {
+        renderer = std::move(started).value();
+      } else {
+        error = started.error();
+      }
+    } else {
+      error = made.error();
     }
     if (!renderer) {
       scene.log().Error("headless pictures: no offscreen renderer: " + error);

@@ -57,6 +57,7 @@
 // stack).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,6 +67,7 @@
 #include <vector>
 
 #include "platform/input/input.h"
+#include "platform/log/result.h"
 #include "platform/scene/scene.h"
 
 namespace engine {
@@ -89,6 +91,20 @@ class Host {
   /// The size, in pixels, of the pictures the host takes, which the
   /// interface is laid out in; none when it takes no pictures.
   virtual std::optional<std::pair<int, int>> pictureSize() const { return std::nullopt; }
+
+  /// Runs frames of `frameTime` seconds each as fast as they can be
+  /// computed, drawing nothing, until `done` returns true (asked before each
+  /// frame); then calls `finished` with the seconds the frames took. Returns
+  /// true when all of it happened before it returned. In the browser build
+  /// it returns false at once: the frames run in slices of at most
+  /// kSliceSeconds of work, the page gets its turn between slices (so it
+  /// stays responsive however long the run), and the seconds are those
+  /// inside the slices. Then the scene and whatever `done` and `finished`
+  /// use must outlive the caller's stack: the host keeps copies of both and
+  /// lets go of them once `finished` has run (which may end the host itself).
+  virtual bool RunUntil(Scene& scene, float frameTime, const std::function<bool()>& done,
+                        const std::function<void(double seconds)>& finished);
+  static constexpr double kSliceSeconds = 0.012;
 };
 
 /// Pictures a headless run takes, rendered offscreen.
@@ -122,9 +138,8 @@ struct HeadlessSettings {
 
 class HeadlessHost final : public Host {
  public:
-  /// Null (and `error` set, if given) when settings.Check() finds a fault.
-  static std::unique_ptr<HeadlessHost> Create(const HeadlessSettings& settings,
-                                              std::string* error = nullptr);
+  /// Fails with settings.Check()'s text when it finds a fault.
+  static Result<std::unique_ptr<HeadlessHost>> Create(const HeadlessSettings& settings);
 
   std::string_view name() const override { return "headless"; }
   int displayRefreshRate() const override { return settings_.displayRefreshRate; }
@@ -241,10 +256,10 @@ struct WebSettings {
 /// cannot be created.
 class WebHost final : public Host {
  public:
-  /// Makes the WebGL 2 context on the canvas and the renderer. Null (and
-  /// `error`) where WebGL 2 is missing, the renderer cannot start, or this
-  /// is not the browser build.
-  static std::unique_ptr<WebHost> Create(const WebSettings& settings, std::string* error = nullptr);
+  /// Makes the WebGL 2 context on the canvas and the renderer. Fails where
+  /// WebGL 2 is missing, the renderer cannot start, or this is not the
+  /// browser build.
+  static Result<std::unique_ptr<WebHost>> Create(const WebSettings& settings);
   ~WebHost() override;
 
   std::string_view name() const override { return "web"; }
@@ -286,18 +301,23 @@ struct DesktopSettings {
   std::string Check() const;
 };
 
+/// Why the desktop window could not be opened.
+struct WindowFailure {
+  std::string message;
+  /// The reason is that there is no display to open a window on (none named
+  /// in DISPLAY or WAYLAND_DISPLAY, none reachable, or a build without GLFW).
+  bool noDisplay = false;
+};
+
 class DesktopHost final : public Host {
  public:
-  /// Opens the window with its GL context and renderer. Null (and `error`)
-  /// for bad settings, no display, no OpenGL ES 3.0 context or a renderer
-  /// that cannot start; `noDisplay` is set when the reason is that there is
-  /// no display to open a window on (none named in DISPLAY or
-  /// WAYLAND_DISPLAY, none reachable, or a build without GLFW). The display
-  /// is opened once: a virtual display that resets when its last client
-  /// leaves could otherwise be gone between a probe and the window.
-  static std::unique_ptr<DesktopHost> Create(const DesktopSettings& settings,
-                                             std::string* error = nullptr,
-                                             bool* noDisplay = nullptr);
+  /// Opens the window with its GL context and renderer. Fails for bad
+  /// settings, no display, no OpenGL ES 3.0 context or a renderer that
+  /// cannot start. The display is opened once: a virtual display that resets
+  /// when its last client leaves could otherwise be gone between a probe and
+  /// the window.
+  static Result<std::unique_ptr<DesktopHost>, WindowFailure> Create(
+      const DesktopSettings& settings);
   ~DesktopHost() override;
 
   std::string_view name() const override { return "desktop"; }

@@ -449,12 +449,12 @@ struct WebHost::Page {
     emscripten_webgl_make_context_current(context);
     RendererSettings rendererSettings;
     rendererSettings.assetsRoot = settings.assetsRoot;
-    std::string error;
-    renderer = Renderer::Create(rendererSettings, error);
-    if (!renderer) {
-      if (scene) scene->log().Error("web: the WebGL context came back but " + error);
+    auto restarted = Renderer::Create(rendererSettings);
+    if (!restarted) {
+      if (scene) scene->log().Error("web: the WebGL context came back but " + restarted.error());
       return;  // still lost as far as the page can tell
     }
+    renderer = std::move(restarted).value();
     contextLost = false;
     lastFrameMs = -1;  // the first frame back is one frame long
     sceneScale.Restart();
@@ -660,11 +660,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void lashline_pin_scene_scale(void* page, float 
 WebHost::WebHost() = default;
 WebHost::~WebHost() = default;
 
-std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::string* error) {
-  auto fail = [&](std::string why) {
-    if (error) *error = std::move(why);
-    return nullptr;
-  };
+Result<std::unique_ptr<WebHost>> WebHost::Create(const WebSettings& settings) {
   std::unique_ptr<WebHost> host(new WebHost());
   host->page_ = std::make_unique<Page>();
   Page& page = *host->page_;
@@ -684,15 +680,15 @@ std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::strin
   attributes.antialias = densePhone ? EM_FALSE : EM_TRUE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
-  if (page.context <= 0) return fail("this browser offers no WebGL 2");
+  if (page.context <= 0) return Fail("this browser offers no WebGL 2");
   emscripten_webgl_make_context_current(page.context);
   page.FollowCanvasSize();
 
   RendererSettings rendererSettings;
   rendererSettings.assetsRoot = settings.assetsRoot;
-  std::string rendererError;
-  page.renderer = Renderer::Create(rendererSettings, rendererError);
-  if (!page.renderer) return fail("cannot start the renderer: " + rendererError);
+  auto renderer = Renderer::Create(rendererSettings);
+  if (!renderer) return Fail("cannot start the renderer: " + renderer.error());
+  page.renderer = std::move(renderer).value();
 
   void* data = &page;
   const char* canvas = page.canvas();
@@ -758,9 +754,8 @@ struct WebHost::Page {};
 WebHost::WebHost() = default;
 WebHost::~WebHost() = default;
 
-std::unique_ptr<WebHost> WebHost::Create(const WebSettings&, std::string* error) {
-  if (error) *error = "the web host runs only in the browser build";
-  return nullptr;
+Result<std::unique_ptr<WebHost>> WebHost::Create(const WebSettings&) {
+  return Fail("the web host runs only in the browser build");
 }
 int WebHost::displayRefreshRate() const {
   return 60;

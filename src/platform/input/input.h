@@ -51,6 +51,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log/result.h"
 #include "platform/math/math.h"
 #include "platform/scene/scene.h"
 
@@ -156,14 +157,14 @@ class TouchScript {
     int64_t frame = 0;
     TouchReport report;
   };
-  /// Reads and checks `path`. Throws ReadError ("<file> at <json path>:
-  /// <what>", or "<file>: <what>" for an unreadable file, a file larger
-  /// than kMaxFileBytes or bad JSON). Swipes are laid out for frames of
-  /// `frameSeconds` real seconds (ScriptedSwipe).
-  static TouchScript Load(const std::string& path, double frameSeconds = 1.0 / 60);
+  /// Reads and checks `path`. Fails with the first fault found ("<file> at
+  /// <json path>: <what>", or "<file>: <what>" for an unreadable file, a
+  /// file larger than kMaxFileBytes or bad JSON). Swipes are laid out for
+  /// frames of `frameSeconds` real seconds (ScriptedSwipe).
+  static Result<TouchScript> Load(const std::string& path, double frameSeconds = 1.0 / 60);
   /// The same for text in memory; `fileName` is used in messages.
-  static TouchScript Parse(std::string_view text, const std::string& fileName,
-                           double frameSeconds = 1.0 / 60);
+  static Result<TouchScript> Parse(std::string_view text, const std::string& fileName,
+                                   double frameSeconds = 1.0 / 60);
 
   const Screen& screen() const { return screen_; }
   /// Every report, by frame, swipes expanded.
@@ -181,6 +182,10 @@ class TouchScript {
   static constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
 
  private:
+  /// Parse and the file's text for Load, throwing ReadError at the first fault.
+  static TouchScript Read(std::string_view text, const std::string& fileName, double frameSeconds);
+  static std::string ReadFile(const std::string& path);
+
   Screen screen_;
   std::vector<Entry> entries_;
   std::optional<float> frameTime_;

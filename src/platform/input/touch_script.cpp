@@ -191,8 +191,8 @@ class FingerStory {
 
 }  // namespace
 
-TouchScript TouchScript::Parse(std::string_view text, const std::string& fileName,
-                               double frameSeconds) {
+TouchScript TouchScript::Read(std::string_view text, const std::string& fileName,
+                              double frameSeconds) {
   const SourcePlace root{fileName, ""};
   std::variant<Json, JsonTextError> parsed = ParseJsonText(text, JsonTextOptions{});
   if (const JsonTextError* e = std::get_if<JsonTextError>(&parsed)) {
@@ -280,7 +280,7 @@ TouchScript TouchScript::Parse(std::string_view text, const std::string& fileNam
   return script;
 }
 
-TouchScript TouchScript::Load(const std::string& path, double frameSeconds) {
+std::string TouchScript::ReadFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
     Fail({path, ""}, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
@@ -296,7 +296,26 @@ TouchScript TouchScript::Load(const std::string& path, double frameSeconds) {
       Fail({path, ""}, "larger than " + std::to_string(kMaxFileBytes) + " bytes");
   }
   if (in.bad()) Fail({path, ""}, "cannot read the file");
-  return Parse(text, path, frameSeconds);
+  return text;
+}
+
+// The reading above stops at the first fault it meets (a ReadError naming
+// the place); here that becomes the failed result.
+Result<TouchScript> TouchScript::Parse(std::string_view text, const std::string& fileName,
+                                       double frameSeconds) {
+  try {
+    return Read(text, fileName, frameSeconds);
+  } catch (const ReadError& e) {
+    return engine::Fail(std::string(e.what()));
+  }
+}
+
+Result<TouchScript> TouchScript::Load(const std::string& path, double frameSeconds) {
+  try {
+    return Read(ReadFile(path), path, frameSeconds);
+  } catch (const ReadError& e) {
+    return engine::Fail(std::string(e.what()));
+  }
 }
 
 }  // namespace engine

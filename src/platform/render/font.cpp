@@ -147,12 +147,8 @@ struct Font::Data {
 Font::Font(std::unique_ptr<Data> data) : data_(std::move(data)) {}
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::Load(const std::string& path, std::string& error,
-                                 const FontSettings& settings) {
-  const auto fail = [&](const std::string& why) {
-    error = "font " + path + ": " + why;
-    return nullptr;
-  };
+Result<std::unique_ptr<Font>> Font::Load(const std::string& path, const FontSettings& settings) {
+  const auto fail = [&](const std::string& why) { return Fail("font " + path + ": " + why); };
   if (!(settings.bakePixels >= 8 && settings.bakePixels <= 128)) {
     return fail("bakePixels must be 8 to 128");
   }

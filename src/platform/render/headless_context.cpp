@@ -21,10 +21,8 @@ struct HeadlessContext::Egl {};
 HeadlessContext::HeadlessContext() = default;
 HeadlessContext::~HeadlessContext() = default;
 
-std::unique_ptr<HeadlessContext> HeadlessContext::Create(const HeadlessContextSettings&,
-                                                         std::string& error) {
-  error = "headless GL: there is no offscreen context in the browser; draw into the canvas";
-  return nullptr;
+Result<std::unique_ptr<HeadlessContext>> HeadlessContext::Create(const HeadlessContextSettings&) {
+  return Fail("headless GL: there is no offscreen context in the browser; draw into the canvas");
 }
 
 // Unreachable: no context is ever made in the browser.
@@ -224,13 +222,12 @@ struct HeadlessContext::Egl {
 HeadlessContext::HeadlessContext() = default;
 HeadlessContext::~HeadlessContext() = default;
 
-std::unique_ptr<HeadlessContext> HeadlessContext::Create(const HeadlessContextSettings& settings,
-                                                         std::string& error) {
+Result<std::unique_ptr<HeadlessContext>> HeadlessContext::Create(
+    const HeadlessContextSettings& settings) {
   if (settings.width < 1 || settings.height < 1 || settings.width > kMaxSide ||
       settings.height > kMaxSide) {
-    error = "headless GL: size " + std::to_string(settings.width) + "x" +
-            std::to_string(settings.height) + " is not within 1.." + std::to_string(kMaxSide);
-    return nullptr;
+    return Fail("headless GL: size " + std::to_string(settings.width) + "x" +
+                std::to_string(settings.height) + " is not within 1.." + std::to_string(kMaxSide));
   }
   auto egl = std::make_unique<Egl>();
   std::string surfacelessWhy = "EGL_MESA_platform_surfaceless is not offered";
@@ -249,15 +246,13 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(const HeadlessContextSe
   if (egl->context == EGL_NO_CONTEXT) {
     std::string pbufferWhy = egl->Open(eglGetDisplay(EGL_DEFAULT_DISPLAY), false);
     if (egl->context == EGL_NO_CONTEXT) {
-      error = "headless GL: no OpenGL ES 3 context. Surfaceless platform: " + surfacelessWhy +
-              ". Default display with a pbuffer: " + pbufferWhy + ".";
-      return nullptr;
+      return Fail("headless GL: no OpenGL ES 3 context. Surfaceless platform: " + surfacelessWhy +
+                  ". Default display with a pbuffer: " + pbufferWhy + ".");
     }
   }
   if (std::string why = egl->MakeFramebuffers(settings.width, settings.height, settings.samples);
       !why.empty()) {
-    error = "headless GL: " + why;
-    return nullptr;
+    return Fail("headless GL: " + why);
   }
   std::unique_ptr<HeadlessContext> made(new HeadlessContext());
   made->egl_ = std::move(egl);

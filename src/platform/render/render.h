@@ -48,6 +48,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/log/result.h"
 #include "platform/math/math.h"
 #include "platform/scene/scene.h"
 
@@ -232,9 +233,9 @@ struct FontSettings {
 class Font {
  public:
   /// Reads and bakes the font file at `path`. A missing, oversized or
-  /// malformed file gives nullptr and `error` naming the file and the fault.
-  static std::unique_ptr<Font> Load(const std::string& path, std::string& error,
-                                    const FontSettings& settings = {});
+  /// malformed file fails with a text naming the file and the fault.
+  static Result<std::unique_ptr<Font>> Load(const std::string& path,
+                                            const FontSettings& settings = {});
   /// A font without glyphs: text takes no room and draws nothing.
   static std::unique_ptr<Font> Blank();
   ~Font();
@@ -459,11 +460,11 @@ class Renderer {
   /// Order of the frame hook Install adds in FramePhase::Render.
   static constexpr int kHookOrder = 1000;
 
-  /// Needs a current OpenGL ES 3.0 (or WebGL 2) context. Fails (nullptr and
-  /// `error`) without one or when a shader does not build. A font that
+  /// Needs a current OpenGL ES 3.0 (or WebGL 2) context. Fails without one
+  /// or when a shader does not build. A font that
   /// cannot be used is no failure: the renderer draws without text, and its
   /// first Render logs one error line naming the font and the fault.
-  static std::unique_ptr<Renderer> Create(const RendererSettings& settings, std::string& error);
+  static Result<std::unique_ptr<Renderer>> Create(const RendererSettings& settings);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -524,10 +525,9 @@ struct HeadlessContextSettings {
 /// bound) on the calling thread at Create and by MakeCurrent.
 class HeadlessContext {
  public:
-  /// nullptr and `error` (with the EGL or GL error name) when no context
-  /// can be made or the size is not in 1..8192.
-  static std::unique_ptr<HeadlessContext> Create(const HeadlessContextSettings& settings,
-                                                 std::string& error);
+  /// Fails (with the EGL or GL error name) when no context can be made or
+  /// the size is not in 1..8192.
+  static Result<std::unique_ptr<HeadlessContext>> Create(const HeadlessContextSettings& settings);
   ~HeadlessContext();
   HeadlessContext(const HeadlessContext&) = delete;
   HeadlessContext& operator=(const HeadlessContext&) = delete;

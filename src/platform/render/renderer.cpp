@@ -801,24 +801,28 @@ Renderer::~Renderer() {
   Uninstall();
 }
 
-std::unique_ptr<Renderer> Renderer::Create(const RendererSettings& settings, std::string& error) {
-  if (!glGetString(GL_VERSION)) {
-    error = "renderer: no current GL context";
-    return nullptr;
-  }
+Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererSettings& settings) {
+  if (!glGetString(GL_VERSION)) return Fail("renderer: no current GL context");
   const std::filesystem::path fontFile =
       settings.assetsRoot.empty() ? std::filesystem::path(settings.fontPath)
                                   : std::filesystem::path(settings.assetsRoot) / settings.fontPath;
   std::string fontProblem;
-  std::shared_ptr<const Font> font = Font::Load(fontFile.string(), fontProblem, settings.font);
-  if (!font) font = Font::Blank();
+  std::shared_ptr<const Font> font;
+  if (auto loaded = Font::Load(fontFile.string(), settings.font)) {
+    font = std::move(loaded).value();
+  } else {
+    fontProblem = loaded.error();
+    font = Font::Blank();
+  }
   while (glGetError() != GL_NO_ERROR) {
   }
   std::unique_ptr<Renderer> renderer(new Renderer());
   renderer->fontProblem_ = std::move(fontProblem);
   renderer->font_ = std::move(font);
   renderer->gpu_ = std::make_unique<Gpu>();
-  if (!renderer->gpu_->Build(*renderer->font_, error)) return nullptr;
+  if (std::string error; !renderer->gpu_->Build(*renderer->font_, error)) {
+    return Fail(std::move(error));
+  }
   return renderer;
 }
 

@@ -246,7 +246,11 @@ std::map<std::string, int32_t> FileSettingsStore::Load(Log& log) {
       why = "is larger than 1 MiB";
       break;
     case OnDisk::Kind::Text:
-      read = ReadSettingsText(found.text, why);
+      if (auto text = ReadSettingsText(found.text)) {
+        read = std::move(text).value();
+      } else {
+        why = text.error();
+      }
       break;
   }
   if (!read) {
@@ -313,10 +317,13 @@ std::optional<std::map<std::string, int32_t>> FileSettingsStore::Save(
   std::optional<std::string> keepFirst;  // the text to copy aside before it is replaced
   if (now.kind != OnDisk::Kind::Missing) {
     std::optional<SettingsText> read;
-    if (now.kind == OnDisk::Kind::TooLarge)
+    if (now.kind == OnDisk::Kind::TooLarge) {
       why = "is larger than 1 MiB";
-    else
-      read = ReadSettingsText(now.text, why);
+    } else if (auto text = ReadSettingsText(now.text)) {
+      read = std::move(text).value();
+    } else {
+      why = text.error();
+    }
     if (!read) {
       // Damaged since the load (or still, when it could not be moved then).
       std::optional<std::string> aside = MoveAside(now.target);

@@ -28,12 +28,12 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::optional<SettingsText> ReadItem(const std::string& text, std::string& why) {
+Result<SettingsText> ReadItem(const std::string& text) {
   if (text.size() > LocalStorageSettingsStore::kMaxTextBytes) {
-    why = "is larger than " + std::to_string(LocalStorageSettingsStore::kMaxTextBytes) + " bytes";
-    return std::nullopt;
+    return Fail("is larger than " + std::to_string(LocalStorageSettingsStore::kMaxTextBytes) +
+                " bytes");
   }
-  return ReadSettingsText(text, why);
+  return ReadSettingsText(text);
 }
 
 // When a damaged copy was made, from what follows "<key>.corrupt-": its UTC
@@ -99,13 +99,12 @@ std::map<std::string, int32_t> LocalStorageSettingsStore::Load(Log& log) {
     return {};
   }
   if (!text) return {};
-  std::string why;
-  std::optional<SettingsText> read = ReadItem(*text, why);
+  Result<SettingsText> read = ReadItem(*text);
   if (!read) {
     // Moved aside, as the desktop moves a file: the copy, then the item goes.
     const std::optional<std::string> aside = KeepAside(error);
     if (aside) storage_->Remove(key_);
-    log.Error("settings: local storage item '" + key_ + "' " + why + "; " +
+    log.Error("settings: local storage item '" + key_ + "' " + read.error() + "; " +
               (aside ? "kept as '" + *aside + "'"
                      : "it could not be kept aside (" + error +
                            "), so it is left as it is and settings will not be saved over it") +
@@ -139,8 +138,7 @@ std::optional<std::map<std::string, int32_t>> LocalStorageSettingsStore::Save(
   if (!error.empty()) return fail("what it holds cannot be read (" + error + ")");
   std::map<std::string, int32_t> stored;
   if (text) {
-    std::string why;
-    std::optional<SettingsText> read = ReadItem(*text, why);
+    Result<SettingsText> read = ReadItem(*text);
     if (!read || !read->reset.empty()) {
       const std::optional<std::string> aside = KeepAside(error);
       if (!aside) {
@@ -152,8 +150,8 @@ std::optional<std::map<std::string, int32_t>> LocalStorageSettingsStore::Save(
         log.Info("settings: copied local storage item '" + key_ +
                  "' as it was, with the values that were reset, to '" + *aside + "'");
       } else {
-        log.Error("settings: local storage item '" + key_ + "' " + why + "; kept as '" + *aside +
-                  "'; saving the settings in memory");
+        log.Error("settings: local storage item '" + key_ + "' " + read.error() + "; kept as '" +
+                  *aside + "'; saving the settings in memory");
       }
     }
     if (read) {

@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "platform/log/log.h"
+#include "platform/log/result.h"
 #include "platform/scene/scene.h"
 
 namespace engine {
@@ -98,10 +99,11 @@ struct SettingsText {
 /// rest are counted on one more line.
 inline constexpr size_t kResetLinesShown = 10;
 
-/// Reads a settings text: nullopt, and in `why` what is wrong and where,
-/// when it is not a JSON object at all; else the keys kept and the ones
-/// reset. Of two equal keys the last one counts.
-std::optional<SettingsText> ReadSettingsText(std::string_view text, std::string& why);
+/// Reads a settings text: the keys kept and the ones reset, or a failure
+/// saying what is wrong and where ("is not valid JSON (line 1, column 4 ...",
+/// to follow the file's name) when it is not a JSON object at all. Of two
+/// equal keys the last one counts.
+Result<SettingsText> ReadSettingsText(std::string_view text);
 
 /// The name a damaged copy of `name` is kept under: "<name>.corrupt-<UTC
 /// time>", with "-2", "-3", ... added while `taken` says the name is in use.

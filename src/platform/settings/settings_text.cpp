@@ -123,10 +123,9 @@ class FlatObjectReader {
 
 }  // namespace
 
-std::optional<SettingsText> ReadSettingsText(std::string_view text, std::string& why) {
+Result<SettingsText> ReadSettingsText(std::string_view text) {
   if (std::optional<JsonTextError> nul = FindNulByte(text)) {
-    why = "is not valid JSON (" + nul->Describe() + ")";
-    return std::nullopt;
+    return Fail("is not valid JSON (" + nul->Describe() + ")");
   }
   FlatObjectReader reader(text);
   bool read = false;
@@ -136,8 +135,7 @@ std::optional<SettingsText> ReadSettingsText(std::string_view text, std::string&
     reader.why() = std::string("is not valid JSON (") + e.what() + ")";
   }
   if (!read) {
-    why = reader.why().empty() ? "is not valid JSON" : reader.why();
-    return std::nullopt;
+    return Fail(reader.why().empty() ? std::string("is not valid JSON") : reader.why());
   }
   return reader.Result();
 }

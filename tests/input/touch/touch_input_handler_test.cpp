@@ -242,9 +242,11 @@ TEST_F(HandlerTest, ShippedTemplateAndSettingsPlayAScriptedSwipe) {
   TouchInputHandler::TOUCH_MANAGER(scene)->OnTouchHeld.Add([&](FingerTouch& f) {
     if (firstMove == Vec2(0)) firstMove = f.ScreenDelta();
   });
-  input.Play(engine::TouchScript::Parse(
-      R"({"screen":{"width":1080,"height":1920,"dpi":320},"events":[{"frame":0,"swipe":"up"}]})",
-      "swipe.json"));
+  input.Play(
+      engine::TouchScript::Parse(
+          R"({"screen":{"width":1080,"height":1920,"dpi":320},"events":[{"frame":0,"swipe":"up"}]})",
+          "swipe.json")
+          .value());
   Frames(engine::ScriptedSwipe::Frames(engine::ScriptedSwipe::kNominalFrameSeconds));
   EXPECT_EQ(listener.journal, (Journal{"down 0", "held 0", "held 0", "held 0", "up 0"}));
   EXPECT_EQ(firstMove.x, 0);

@@ -158,9 +158,9 @@ TEST(RefreshRateFromIntervals, SnapsTheMedianToACommonRate) {
 }
 
 TEST(WebHostOutsideTheBrowser, CannotBeCreated) {
-  std::string error;
-  EXPECT_EQ(WebHost::Create(WebSettings{}, &error), nullptr);
-  EXPECT_NE(error.find("browser"), std::string::npos) << error;
+  auto host = WebHost::Create(WebSettings{});
+  ASSERT_FALSE(host);
+  EXPECT_NE(host.error().find("browser"), std::string::npos) << host.error();
 }
 
 }  // namespace

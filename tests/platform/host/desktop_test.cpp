@@ -148,9 +148,10 @@ TEST_F(TouchesTest, KeysPressedQuicklyEachGetAFingerUntilAllAreBusy) {
 TEST(DesktopSettings, BadWindowSizesAreRefused) {
   DesktopSettings tiny;
   tiny.width = 10;
-  std::string error;
-  EXPECT_EQ(DesktopHost::Create(tiny, &error), nullptr);
-  EXPECT_NE(error.find("window size"), std::string::npos) << error;
+  auto refused = DesktopHost::Create(tiny);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("window size"), std::string::npos)
+      << refused.error().message;
   DesktopSettings defaults;
   EXPECT_EQ(defaults.width, 540);
   EXPECT_EQ(defaults.height, 960);
@@ -161,11 +162,10 @@ TEST(DesktopWindow, OpensDrawsAndRunsTheFramesAskedFor) {
   DesktopSettings settings;
   settings.maxFrames = 3;
   settings.assetsRoot = test_support::RepoAssets().string();
-  std::string error;
-  bool noDisplay = false;
-  auto host = DesktopHost::Create(settings, &error, &noDisplay);
-  if (noDisplay) GTEST_SKIP() << error;
-  ASSERT_NE(host, nullptr) << error;
+  auto made = DesktopHost::Create(settings);
+  if (!made && made.error().noDisplay) GTEST_SKIP() << made.error().message;
+  ASSERT_TRUE(made) << made.error().message;
+  auto& host = made.value();
   Scene scene;
   scene.log().SetEchoToStderr(false);
   GameObject& eye = scene.CreateObject("Main Camera");

@@ -26,8 +26,9 @@ TEST(HeadlessHost, RunsTheGivenFramesOfTheGivenLength) {
   settings.frames = 5;
   settings.frameTime = 0.05f;
   settings.displayRefreshRate = 90;
-  auto host = HeadlessHost::Create(settings);
-  ASSERT_NE(host, nullptr);
+  auto made = HeadlessHost::Create(settings);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   host->Attach(scene);
   EXPECT_EQ(scene.time().displayRefreshRate(), 90);
   EXPECT_EQ(host->Run(scene), 0);
@@ -57,24 +58,26 @@ TEST(HeadlessHost, DefaultsToSixtyFramesASecondAndRefusesBadSettings) {
       {"no refresh rate", {10, 1.0f / 60, 0, {}}, "refresh rate"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_EQ(HeadlessHost::Create(c.settings, &error), nullptr) << c.what;
-    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.what << ": " << error;
+    auto host = HeadlessHost::Create(c.settings);
+    ASSERT_FALSE(host) << c.what;
+    EXPECT_NE(host.error().find(c.mentions), std::string::npos) << c.what << ": " << host.error();
   }
   HeadlessSettings none;
   none.frames = 0;
   Scene scene;
-  EXPECT_EQ(HeadlessHost::Create(none)->Run(scene), 0);
+  EXPECT_EQ(HeadlessHost::Create(none).value()->Run(scene), 0);
   EXPECT_EQ(scene.time().frameCount(), 0);
 }
 
 // What the application asks a host, without knowing which one runs: the
-// headless host's frames are over when Run returns, and it names the size of
-// its pictures only when it takes some.
+// headless host's frames are over when Run returns, it names the size of its
+// pictures only when it takes some, and a run until something is done (the
+// bot's stages) is over, its end told, before RunUntil returns.
 TEST(HeadlessHost, AnswersWhatTheApplicationAsks) {
   HeadlessSettings plain;
-  auto host = HeadlessHost::Create(plain);
-  ASSERT_NE(host, nullptr);
+  auto made = HeadlessHost::Create(plain);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   const Host& asked = *host;
   EXPECT_FALSE(asked.framesRunAfterRun());
   EXPECT_EQ(asked.pictureSize(), std::nullopt);
@@ -83,9 +86,32 @@ TEST(HeadlessHost, AnswersWhatTheApplicationAsks) {
   pictures.pictures.screenshotPath = "last.png";
   pictures.pictures.width = 270;
   pictures.pictures.height = 480;
-  auto taking = HeadlessHost::Create(pictures);
-  ASSERT_NE(taking, nullptr);
+  auto takingMade = HeadlessHost::Create(pictures);
+  ASSERT_TRUE(takingMade) << takingMade.error();
+  auto& taking = takingMade.value();
   EXPECT_EQ(static_cast<const Host&>(*taking).pictureSize(), (std::pair{270, 480}));
+
+  Scene scene;
+  std::vector<float> deltas;
+  scene.CreateObject("counter").AddComponent<FrameCounter>(&deltas);
+  std::optional<double> seconds;
+  Host& running = *host;
+  // Asked before every frame: done at once runs none.
+  EXPECT_TRUE(running.RunUntil(
+      scene, 0.02f, [] { return true; }, [&](double s) { seconds = s; }));
+  ASSERT_TRUE(seconds.has_value());
+  EXPECT_EQ(scene.time().frameCount(), 0);
+  seconds.reset();
+  const bool over = running.RunUntil(
+      scene, 0.02f, [&] { return scene.time().frameCount() == 7; },
+      [&](double s) {
+        EXPECT_EQ(scene.time().frameCount(), 7);  // told once the last frame has run
+        seconds = s;
+      });
+  EXPECT_TRUE(over);
+  ASSERT_TRUE(seconds.has_value());
+  EXPECT_GE(*seconds, 0.0);
+  EXPECT_EQ(deltas, std::vector<float>(7, 0.02f));
 }
 
 }  // namespace

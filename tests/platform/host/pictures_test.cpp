@@ -84,8 +84,9 @@ struct PicturesTest : ::testing::Test {
 TEST_F(PicturesTest, ScreenshotShowsTheStateAfterTheLastFrame) {
   HeadlessSettings s = Settings(2);  // the box has slid from x = -2 to the centre
   s.pictures.screenshotPath = (dir / "shot.png").string();
-  auto host = HeadlessHost::Create(s);
-  ASSERT_NE(host, nullptr);
+  auto made = HeadlessHost::Create(s);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   ASSERT_EQ(host->Run(scene), 0) << (log.lines().empty() ? "" : log.lines().back().text);
   EXPECT_EQ(host->framesRun(), 2);
   const Png png(dir / "shot.png");
@@ -98,7 +99,9 @@ TEST_F(PicturesTest, SequenceIsNumberedByFrameAndShowsEachFrame) {
   HeadlessSettings s = Settings(4);
   s.pictures.everyFrames = 2;
   s.pictures.sequenceDir = (dir / "made/on/demand").string();
-  auto host = HeadlessHost::Create(s);
+  auto made = HeadlessHost::Create(s);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   ASSERT_EQ(host->Run(scene), 0) << (log.lines().empty() ? "" : log.lines().back().text);
   EXPECT_EQ(host->picturesWritten(), 2);
   const Png second(dir / "made/on/demand/frame_000002.png");
@@ -112,7 +115,9 @@ TEST_F(PicturesTest, SequenceIsNumberedByFrameAndShowsEachFrame) {
 TEST_F(PicturesTest, PictureThatCannotBeWrittenFailsTheRunButNotTheFrames) {
   HeadlessSettings s = Settings(3);
   s.pictures.screenshotPath = (dir / "no/such/folder/shot.png").string();
-  auto host = HeadlessHost::Create(s);
+  auto made = HeadlessHost::Create(s);
+  ASSERT_TRUE(made) << made.error();
+  auto& host = made.value();
   EXPECT_EQ(host->Run(scene), 1);
   EXPECT_EQ(host->framesRun(), 3);
   EXPECT_EQ(log.Errors("no/such/folder/shot.png"), 1);
@@ -137,9 +142,9 @@ TEST(PictureSettings, BadValuesAreRefusedAtCreation) {
   for (const Case& c : cases) {
     HeadlessSettings s;
     s.pictures = c.pictures;
-    std::string error;
-    EXPECT_EQ(HeadlessHost::Create(s, &error), nullptr) << c.what;
-    EXPECT_NE(error.find(c.mentions), std::string::npos) << c.what << ": " << error;
+    auto host = HeadlessHost::Create(s);
+    ASSERT_FALSE(host) << c.what;
+    EXPECT_NE(host.error().find(c.mentions), std::string::npos) << c.what << ": " << host.error();
   }
 }
 

@@ -259,9 +259,10 @@ TEST_F(InputTest, PlayStartsTheScriptAtTheNextPoll) {
   input.Poll();
   input.Poll();
   auto script = TouchScript::Parse(
-      R"({"screen":{"width":100,"height":200,"dpi":50},
+                    R"({"screen":{"width":100,"height":200,"dpi":50},
           "events":[{"frame":1,"touches":[{"id":4,"phase":"began","x":3,"y":4}]}]})",
-      "inline");
+                    "inline")
+                    .value();
   input.Play(script);
   EXPECT_EQ(input.screen(), (Screen{100, 200, 50}));
   input.Poll();

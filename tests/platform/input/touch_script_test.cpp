@@ -24,12 +24,8 @@ std::string Entries(const TouchScript& script) {
 }
 
 std::string ErrorOf(const std::string& text) {
-  try {
-    TouchScript::Parse(text, "touches.json");
-  } catch (const ReadError& e) {
-    return e.what();
-  }
-  return "no error";
+  auto parsed = TouchScript::Parse(text, "touches.json");
+  return parsed ? "no error" : parsed.error();
 }
 
 TEST(TouchScriptTest, ReadsTouchesAndExpandsSwipesOnAFreeFinger) {
@@ -41,7 +37,8 @@ TEST(TouchScriptTest, ReadsTouchesAndExpandsSwipesOnAFreeFinger) {
       {"frame": 2, "touches": [{"id": 0, "phase": "moved", "x": 15, "y": 20}]},
       {"frame": 3, "touches": [{"id": 0, "phase": "ended"}]},
       {"frame": 8, "swipe": "down"}]})",
-                                   "inline.json");
+                                   "inline.json")
+                    .value();
   EXPECT_EQ(script.screen(), (Screen{720, 1280, 254}));
   // Finger 0 is down during the first swipe, so it takes finger 1; the
   // second finds finger 0 free again. A swipe's finger is seen twice in
@@ -56,7 +53,7 @@ TEST(TouchScriptTest, ReadsTouchesAndExpandsSwipesOnAFreeFinger) {
 }
 
 TEST(TouchScriptTest, ScreenIsOptional) {
-  auto script = TouchScript::Parse(R"({"events": []})", "inline.json");
+  auto script = TouchScript::Parse(R"({"events": []})", "inline.json").value();
   EXPECT_EQ(script.screen(), Screen{});
   EXPECT_EQ(script.lastFrame(), -1);
 }
@@ -140,7 +137,7 @@ TEST(TouchScriptTest, MalformedFilesNameThePlaceAndTheFault) {
 TEST(TouchScriptTest, LoadNamesTheFileItCannotRead) {
   const test_support::ScratchDir dir{"touch-script"};
   const std::string good = dir.Write("good.json", R"({"events":[{"frame":3,"swipe":"right"}]})");
-  EXPECT_EQ(TouchScript::Load(good).entries().front().frame, 3);
+  EXPECT_EQ(TouchScript::Load(good).value().entries().front().frame, 3);
 
   const std::string missing = (dir / "missing.json").string();
   // Valid JSON, but past the cap: refused before it is parsed.
@@ -150,12 +147,9 @@ TEST(TouchScriptTest, LoadNamesTheFileItCannotRead) {
   for (const auto& [path, what] : {std::pair{missing, std::string("no such file")},
                                    {dir.path().string(), std::string("not a regular file")},
                                    {huge, cap}}) {
-    try {
-      TouchScript::Load(path);
-      ADD_FAILURE() << path << " loaded";
-    } catch (const ReadError& e) {
-      EXPECT_EQ(std::string(e.what()), path + ": " + what);
-    }
+    auto loaded = TouchScript::Load(path);
+    ASSERT_FALSE(loaded) << path << " loaded";
+    EXPECT_EQ(loaded.error(), path + ": " + what);
   }
 }
 

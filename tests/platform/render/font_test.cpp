@@ -19,12 +19,17 @@ std::string FontPath() {
   return testing::AssetsRoot() + "/Fonts/DejaVuSans-Bold.ttf";
 }
 
+/// Why the font at `path` is refused; empty when it loads.
+std::string Refusal(const std::string& path) {
+  auto font = Font::Load(path);
+  return font ? std::string() : font.error();
+}
+
 const Font& SharedFont() {
   static std::unique_ptr<Font> font = [] {
-    std::string error;
-    auto f = Font::Load(FontPath(), error);
-    EXPECT_TRUE(f) << error;
-    return f;
+    auto f = Font::Load(FontPath());
+    EXPECT_TRUE(f) << f.error();
+    return f ? std::move(f).value() : Font::Blank();
   }();
   return *font;
 }
@@ -119,13 +124,12 @@ TEST(Font, BadFilesAreRefusedWithTheirNameAndFault) {
   for (const Case& c : cases) {
     const std::string path = (dir / c.name).string();
     std::ofstream(path, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
-    std::string error;
-    EXPECT_EQ(Font::Load(path, error), nullptr) << c.name;
+    const std::string error = Refusal(path);
+    EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c.fault), std::string::npos) << error;
   }
-  std::string error;
-  EXPECT_EQ(Font::Load((dir / "missing.ttf").string(), error), nullptr);
+  const std::string error = Refusal((dir / "missing.ttf").string());
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
@@ -199,8 +203,8 @@ TEST(Font, DamagedOutlinesAreRefusedBeforeTheyAreRead) {
   for (const Case& c : cases) {
     const std::string path = (dir / c.name).string();
     std::ofstream(path, std::ios::binary).write(c.bytes.data(), std::streamsize(c.bytes.size()));
-    std::string error;
-    EXPECT_EQ(Font::Load(path, error), nullptr) << c.name;
+    const std::string error = Refusal(path);
+    EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c.fault), std::string::npos) << error;
   }
@@ -289,20 +293,18 @@ TEST(Font, DamagedCharacterMapsAndKerningAreRefusedBeforeTheyAreRead) {
   };
   for (const Case& c : cases) {
     const std::string path = write(c.name, c.bytes);
-    std::string error;
-    EXPECT_EQ(Font::Load(path, error), nullptr) << c.name;
+    const std::string error = Refusal(path);
+    EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(c.fault), std::string::npos) << error;
   }
 
   // A sound format 4 map passes the same checks and finds the same glyphs.
-  std::string error;
   const auto bmp = Font::Load(
       write("bmp_map.ttf",
-            WithTables([](std::vector<char>& f, const Tables& t) { UseBmpMap(f, t.at("cmap")); })),
-      error);
-  ASSERT_TRUE(bmp) << error;
-  EXPECT_FLOAT_EQ(bmp->MeasureText("AVATAR Wave", 30).x,
+            WithTables([](std::vector<char>& f, const Tables& t) { UseBmpMap(f, t.at("cmap")); })));
+  ASSERT_TRUE(bmp) << bmp.error();
+  EXPECT_FLOAT_EQ(bmp.value()->MeasureText("AVATAR Wave", 30).x,
                   SharedFont().MeasureText("AVATAR Wave", 30).x);
 }
 
@@ -393,15 +395,14 @@ std::vector<char> TinyFont(uint32_t firstLetterGlyph) {
 
 TEST(Font, GlyphIndicesPastTheGlyphCountAreRefusedBeforeTheyAreRead) {
   const test_support::ScratchDir dir{"font-indices"};
-  const auto load = [&](const char* name, const std::vector<char>& bytes, std::string& error) {
-    const std::string path = (dir / name).string();
+  const auto write = [&](const char* name, const std::vector<char>& bytes) {
+    std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    return Font::Load(path, error);
+    return path;
   };
-  std::string error;
-  const auto sound = load("tiny.ttf", TinyFont(2), error);
-  ASSERT_TRUE(sound) << error;
-  EXPECT_GT(sound->MeasureText("AZ", 30).x, sound->MeasureText("A", 30).x);
+  const auto sound = Font::Load(write("tiny.ttf", TinyFont(2)));
+  ASSERT_TRUE(sound) << sound.error();
+  EXPECT_GT(sound.value()->MeasureText("AZ", 30).x, sound.value()->MeasureText("A", 30).x);
 
   struct Case {
     const char* name;
@@ -413,7 +414,8 @@ TEST(Font, GlyphIndicesPastTheGlyphCountAreRefusedBeforeTheyAreRead) {
        "points U+0041 at glyph 60000, past the font's 28"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(load(c.name, TinyFont(c.firstLetterGlyph), error), nullptr) << c.name;
+    const std::string error = Refusal(write(c.name, TinyFont(c.firstLetterGlyph)));
+    EXPECT_FALSE(error.empty()) << c.name;
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
     EXPECT_NE(error.find(c.fault), std::string::npos) << error;
   }

@@ -29,11 +29,19 @@ struct Gl {
   static Gl& Get() {
     static Gl gl = [] {
       Gl made;
-      made.context = HeadlessContext::Create({kWidth, kHeight, 4}, made.error);
-      if (made.context) {
-        RendererSettings settings;
-        settings.assetsRoot = AssetsRoot();
-        made.renderer = Renderer::Create(settings, made.error);
+      auto context = HeadlessContext::Create({kWidth, kHeight, 4});
+      if (!context) {
+        made.error = context.error();
+        return made;
+      }
+      made.context = std::move(context).value();
+      RendererSettings settings;
+      settings.assetsRoot = AssetsRoot();
+      auto renderer = Renderer::Create(settings);
+      if (renderer) {
+        made.renderer = std::move(renderer).value();
+      } else {
+        made.error = renderer.error();
       }
       return made;
     }();

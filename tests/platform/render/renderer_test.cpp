@@ -261,9 +261,9 @@ TEST(RendererLifetime, TheInstallHookGoesWithWhicheverEndsFirst) {
     // The renderer ends first; the scene's frames go on without it.
     RendererSettings settings;
     settings.assetsRoot = testing::AssetsRoot();
-    std::string error;
-    auto second = Renderer::Create(settings, error);
-    ASSERT_TRUE(second) << error;
+    auto made = Renderer::Create(settings);
+    ASSERT_TRUE(made) << made.error();
+    std::unique_ptr<Renderer> second = std::move(made).value();
     Scene scene;
     second->Install(scene, [] { return Renderer::Viewport{kWidth, kHeight}; });
     second.reset();
@@ -277,9 +277,9 @@ TEST(RendererCreate, AFontThatCannotBeUsedIsOneLineAndTheGameDrawsWithoutText) {
   gl.context->MakeCurrent();
   RendererSettings settings;
   settings.assetsRoot = "/nonexistent/assets";
-  std::string error;
-  auto renderer = Renderer::Create(settings, error);
-  ASSERT_TRUE(renderer) << error;
+  auto made = Renderer::Create(settings);
+  ASSERT_TRUE(made) << made.error();
+  std::unique_ptr<Renderer> renderer = std::move(made).value();
   Scene scene;
   scene.log().SetEchoToStderr(false);
   LogCapture log(scene.log());
@@ -299,9 +299,9 @@ TEST(RendererCreate, AFontThatCannotBeUsedIsOneLineAndTheGameDrawsWithoutText) {
 
 TEST(HeadlessContextCreate, RefusesSizesOutsideTheRange) {
   for (auto [w, h] : {std::pair{0, 10}, {10, -1}, {9000, 10}}) {
-    std::string error;
-    EXPECT_EQ(HeadlessContext::Create({w, h, 0}, error), nullptr);
-    EXPECT_NE(error.find("size"), std::string::npos) << error;
+    auto context = HeadlessContext::Create({w, h, 0});
+    ASSERT_FALSE(context);
+    EXPECT_NE(context.error().find("size"), std::string::npos) << context.error();
   }
 }
 

@@ -215,10 +215,9 @@ TEST_F(SettingsFileTest, ABadValueResetsThatKeyAloneAndTheFileIsCopiedAsideBefor
 }
 
 TEST(SettingsText, AValueIsKeptOrResetAndAnythingElseIsNotSettings) {
-  std::string why;
-  std::optional<SettingsText> read = ReadSettingsText(
-      R"({"a": -2147483648, "b": 2147483647, "l\u0065vel": 3, "c": [1, {"d": 2}]})", why);
-  ASSERT_TRUE(read) << why;
+  Result<SettingsText> read = ReadSettingsText(
+      R"({"a": -2147483648, "b": 2147483647, "l\u0065vel": 3, "c": [1, {"d": 2}]})");
+  ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->values, (Values{{"a", INT32_MIN}, {"b", INT32_MAX}, {"level", 3}}));
   EXPECT_THAT(read->reset,
               ::testing::ElementsAre(R"(the value of "c" is not a 32-bit integer (an array))"));
@@ -232,9 +231,9 @@ TEST(SettingsText, AValueIsKeptOrResetAndAnythingElseIsNotSettings) {
       {"\"text\"", "is not a JSON object"},
   };
   for (const auto& [text, reason] : refused) {
-    why.clear();
-    EXPECT_FALSE(ReadSettingsText(text, why)) << text;
-    EXPECT_THAT(why, ::testing::StartsWith(reason)) << text;
+    const Result<SettingsText> refusedText = ReadSettingsText(text);
+    ASSERT_FALSE(refusedText) << text;
+    EXPECT_THAT(refusedText.error(), ::testing::StartsWith(reason)) << text;
   }
 }
 

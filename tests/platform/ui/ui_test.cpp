@@ -463,10 +463,9 @@ TEST_F(UiTest, TheInterfaceIsGoneFromTheOverlayWithItsLastCanvas) {
 struct FontFixture : UiTest {
   static std::shared_ptr<const Font> LoadFont() {
     const std::string root = test_support::RepoAssets().string();
-    std::string error;
-    std::shared_ptr<const Font> font = Font::Load(root + "/Fonts/DejaVuSans-Bold.ttf", error);
-    EXPECT_TRUE(font) << error;
-    return font;
+    auto font = Font::Load(root + "/Fonts/DejaVuSans-Bold.ttf");
+    EXPECT_TRUE(font) << font.error();
+    return font ? std::move(font).value() : nullptr;
   }
 };
 
