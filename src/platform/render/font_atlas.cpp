@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +96,11 @@ class Writer {
     U32(static_cast<uint32_t>(v));
     U32(static_cast<uint32_t>(v >> 32));
   }
-  void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+  void F32(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);  // the browser's library has no std::bit_cast
+    U32(bits);
+  }
   void Bytes(std::span<const uint8_t> bytes) {
     out_.insert(out_.end(), bytes.begin(), bytes.end());
   }
@@ -121,7 +124,12 @@ class Reader {
     const uint64_t low = U32();
     return low | uint64_t(U32()) << 32;
   }
-  float F32() { return std::bit_cast<float>(U32()); }
+  float F32() {
+    const uint32_t bits = U32();
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
   std::span<const uint8_t> Bytes(size_t n) {
     auto bytes = in_.subspan(at_, n);
     at_ += n;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "gl_fixture.h"
 #include "platform/render/render.h"
+#include "support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -294,6 +297,34 @@ TEST(RendererCreate, AFontThatCannotBeUsedIsOneLineAndTheGameDrawsWithoutText) {
       << log.lines()[0].text;
   EXPECT_NE(log.lines()[0].text.find("drawing without text"), std::string::npos);
   EXPECT_EQ(scene.Module<Overlay>().MeasureText("LEVEL 1", 40), Vec2(0));
+  renderer->Uninstall();
+}
+
+TEST(RendererCreate, AFontBakedAtLoadInsteadOfTheBuiltInAtlasSaysSoInOneLine) {
+  testing::Gl& gl = testing::Gl::Get();
+  ASSERT_TRUE(gl.context) << gl.error;
+  gl.context->MakeCurrent();
+  // The interface font with a byte more: not the file the build baked.
+  const test_support::ScratchDir dir{"renderer-font"};
+  std::filesystem::create_directories(dir / "Fonts");
+  {
+    std::ifstream in(testing::AssetsRoot() + "/Fonts/DejaVuSans-Bold.ttf", std::ios::binary);
+    std::ofstream out(dir / "Fonts" / "DejaVuSans-Bold.ttf", std::ios::binary);
+    out << in.rdbuf() << '\0';
+  }
+  RendererSettings settings;
+  settings.assetsRoot = dir.path().string();
+  std::string error;
+  auto renderer = Renderer::Create(settings, error);
+  ASSERT_TRUE(renderer) << error;
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  LogCapture log(scene.log());
+  renderer->Install(scene, [] { return Renderer::Viewport{kWidth, kHeight}; });
+  for (int frame = 0; frame < 3; ++frame) scene.Tick(1 / 60.0f);
+  EXPECT_EQ(log.Errors(), 0);
+  EXPECT_EQ(log.Infos("the built-in atlas is not used: baked from another font file"), 1);
+  EXPECT_GT(scene.Module<Overlay>().MeasureText("LEVEL 1", 40).x, 0) << "the text still draws";
   renderer->Uninstall();
 }
 
