@@ -178,8 +178,9 @@ void CompressBand(const uint8_t* rgba, int width, Band& band, bool last) {
       head[h] = i;
       if (candidate >= 0 && i - candidate <= kWindow) {
         const int limit = std::min(kMaxMatch, n - i);
-        while (length < limit && raw[size_t(candidate + length)] == raw[size_t(i + length)])
-          ++length;
+        const uint8_t* from = &raw[size_t(candidate)];
+        const uint8_t* here = &raw[size_t(i)];
+        while (length < limit && from[length] == here[length]) ++length;
         distance = i - candidate;
       }
     }
