@@ -233,6 +233,10 @@ void Chunk(std::vector<uint8_t>& out, const char* type, size_t length, const Wri
 }  // namespace
 
 std::vector<uint8_t> EncodeInBands(const uint8_t* rgba, int width, int height, int bandCount) {
+  // A band's positions are ints: no band holds more than 1 GB of rows.
+  const size_t rowBytes = size_t(width) * 4 + 1;
+  const int rowsPerBandAtMost = int(std::max<size_t>(1, (size_t(1) << 30) / rowBytes));
+  bandCount = std::max(bandCount, (height + rowsPerBandAtMost - 1) / rowsPerBandAtMost);
   bandCount = std::clamp(bandCount, 1, std::max(1, height));
   std::vector<Band> bands(static_cast<size_t>(bandCount));
   for (int b = 0; b < bandCount; ++b) {
