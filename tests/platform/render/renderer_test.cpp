@@ -219,6 +219,30 @@ TEST_F(GlTest, WithoutAMainCameraOnlyTheHorizonColourAndTheOverlayShow) {
   EXPECT_EQ(renderer->stats().meshesDrawn, 0);
 }
 
+TEST_F(GlTest, PixelsOnASlantedEdgeShowTheAverageOfTheirSamples) {
+  // A flat-coloured square turned 30 degrees against black: a pixel its
+  // edge crosses shows the square's colour in proportion to the samples
+  // inside, so rows across the edge hold shades between the two.
+  scene.Module<RenderSettings>().skyHorizonColor = Color{0, 0, 0, 1};
+  scene.Module<RenderSettings>().skyTopColor = Color{0, 0, 0, 1};
+  scene.Module<RenderSettings>().ambientColor = Color{0, 0, 0, 1};
+  AddCamera({0, 0, -5}, {0, 0, 0});
+  MeshRenderer& square = AddMesh(PrimitiveMesh::Box, {0, 0, 0}, Color{0, 0, 0, 1}, Vec3(2));
+  square.emission = Color{1, 1, 1, 1};
+  square.transform().SetEulerAngles({0, 0, 30});
+  const Image image = Frame();
+  const int inside = image.At(kWidth / 2, kHeight / 2).r;
+  ASSERT_GT(inside, 200);
+  int shaded = 0;
+  for (int y = kHeight / 2 - 40; y < kHeight / 2 + 40; ++y) {
+    for (int x = 0; x < kWidth / 2; ++x) {
+      const int r = image.At(x, y).r;
+      if (r > 20 && r < inside - 20) ++shaded;
+    }
+  }
+  EXPECT_GT(shaded, 30) << "the edge is drawn with the mean of each pixel's samples";
+}
+
 TEST_F(GlTest, AnOutOfRangeLensIsClampedAndReportedOnce) {
   LogCapture log(scene.log());
   Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0}, 0);
