@@ -18,7 +18,7 @@ add_custom_command(
           -DFONT=${LL_FULL_FONT} -P ${PROJECT_SOURCE_DIR}/cmake/stage_web_assets.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/page-assets.stamp
   DEPENDS ${asset_files} ${LL_FULL_FONT} ${PROJECT_SOURCE_DIR}/cmake/stage_web_assets.cmake
-          ${PROJECT_SOURCE_DIR}/cmake/web_font_unicodes.txt
+          ${PROJECT_SOURCE_DIR}/cmake/cut_web_font.cmake ${PROJECT_SOURCE_DIR}/cmake/web_font_unicodes.txt
   COMMENT "Staging the page's assets (font cut to the glyphs the game shows)")
 add_custom_target(lashline_page_assets DEPENDS ${CMAKE_BINARY_DIR}/page-assets.stamp)
 

@@ -76,6 +76,8 @@ test('the first frame on a phone shows the course, drawn in device pixels', asyn
             'the sky above the character and the track');
   assert.deepEqual(loadedLevels(page), ['Level_1F']);
   assert.deepEqual(page.errors, []);
+  // The page's font is the cut the build baked its atlas from.
+  assert.deepEqual(page.lines.filter((l) => l.includes('atlas')), [], 'the built-in atlas taken');
   console.log(`first frame ${(await page.evaluate(() => window.lashlineFirstFrameMs)).toFixed(0)} ms ` +
               'after navigation (phone)');
   await page.context().close();

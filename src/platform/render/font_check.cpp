@@ -92,7 +92,8 @@ std::string CheckPositioning(const std::vector<uint8_t>& f, const TableSpan& gpo
   const uint8_t* t = f.data() + gpos.offset;
   const uint64_t size = gpos.length;
   const auto fits = [&](uint64_t at, uint64_t n) { return at + n <= size; };
-  const std::string damaged = "table 'GPOS' runs past its end";
+  // Each return makes its own string from this, so every one can be moved.
+  const char* const damaged = "table 'GPOS' runs past its end";
   if (!fits(0, 4)) return damaged;
   if (U16(t) != 1 || U16(t + 2) != 0) return {};  // a version stb leaves unread
   if (!fits(0, 10)) return damaged;

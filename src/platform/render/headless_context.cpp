@@ -4,7 +4,12 @@
 // EGL's surfaceless platform (Mesa) needs no display server at all; where
 // it is missing we fall back to the default display with a 1 x 1 pbuffer.
 // Either way the picture goes into our own framebuffer: a multisampled
-// colour and depth target, resolved into a plain one for reading. The EGL
+// colour and depth target, resolved into a plain one for reading. Where
+// the context offers multisampled textures (ES 3.1) the colour target is
+// one, resolved by a small shader of ours: the driver's own resolve (a
+// framebuffer blit) builds its shaders anew in every process, which costs
+// the first picture more than the frame itself, while ours is built like
+// the game's (and kept in the driver's shader cache). The EGL
 // display is not terminated on destruction: displays are shared per
 // process and terminating one would end every other context on it.
 //
@@ -42,10 +47,11 @@ bool HeadlessContext::SavePng(const std::string&, std::string& error) {
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GLES3/gl3.h>
+#include <GLES3/gl31.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/render/gl.h"
 #include "platform/render/render.h"
@@ -106,6 +112,36 @@ bool HasExtension(const char* list, const char* name) {
   return false;
 }
 
+// The average of a pixel's samples, as the blit resolve makes it: a
+// triangle over the whole target, one texel fetch a sample.
+constexpr const char* kResolveVertex = R"(#version 310 es
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+constexpr const char* kResolveFragment = R"(#version 310 es
+precision highp float;
+precision highp sampler2DMS;
+uniform sampler2DMS uSamples;
+uniform int uCount;
+out vec4 colour;
+void main() {
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < uCount; ++i) sum += texelFetch(uSamples, at, i);
+  colour = sum / float(uCount);
+}
+)";
+
+// Whether the current context is OpenGL ES 3.1 or later.
+bool OffersEs31() {
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  return major > 3 || (major == 3 && minor >= 1);
+}
+
 }  // namespace
 
 struct HeadlessContext::Egl {
@@ -115,6 +151,10 @@ struct HeadlessContext::Egl {
   GLuint drawFramebuffer = 0, colour = 0, depth = 0;
   GLuint resolveFramebuffer = 0, resolveColour = 0;
   int samples = 0;
+  // The shader resolve: the multisampled colour texture (then `colour` is
+  // 0), the program and the empty vertex array it draws with.
+  GLuint colourSamples = 0, resolveProgram = 0, resolveVertices = 0;
+  GLint resolveCount = -1, resolveSamples = 0;
 
   // Opens `display` and makes a current ES 3 context on it; on failure
   // returns the reason and leaves nothing behind.
@@ -175,9 +215,23 @@ struct HeadlessContext::Egl {
     glGenRenderbuffers(1, &colour);
     glGenRenderbuffers(1, &depth);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    if (samples > 0 && OffersEs31() && MakeShaderResolve()) {
+      glGenTextures(1, &colourSamples);
+      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, colourSamples);
+      glTexStorage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, width, height,
+                                GL_TRUE);
+      // The driver may keep more samples than asked for; all are averaged.
+      glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &resolveSamples);
+      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE,
+                             colourSamples, 0);
+      glDeleteRenderbuffers(1, &colour);
+      colour = 0;
+    } else {
+      glBindRenderbuffer(GL_RENDERBUFFER, colour);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
@@ -204,6 +258,67 @@ struct HeadlessContext::Egl {
     return {};
   }
 
+  // Builds the resolve program; false (and nothing kept) when the driver
+  // will not, and the blit resolves instead.
+  bool MakeShaderResolve() {
+    std::string why;
+    resolveProgram = gl::BuildProgram("resolve", kResolveVertex, kResolveFragment, why);
+    if (!resolveProgram) return false;
+    resolveCount = glGetUniformLocation(resolveProgram, "uCount");
+    const GLint samplesAt = glGetUniformLocation(resolveProgram, "uSamples");
+    glUseProgram(resolveProgram);
+    glUniform1i(samplesAt, 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &resolveVertices);
+    return true;
+  }
+
+  // Averages the samples into the resolve target, leaving every piece of
+  // state it touches as the game left it.
+  void Resolve(int width, int height) {
+    if (!colourSamples) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
+      glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      return;
+    }
+    GLint program = 0, vertices = 0, activeTexture = 0, texture = 0, viewport[4] = {};
+    GLboolean mask[4] = {};
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertices);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &texture);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    const GLenum switches[] = {GL_BLEND,        GL_DEPTH_TEST,   GL_CULL_FACE,
+                               GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_RASTERIZER_DISCARD};
+    GLboolean wasOn[std::size(switches)] = {};
+    for (size_t i = 0; i < std::size(switches); ++i) {
+      wasOn[i] = glIsEnabled(switches[i]);
+      glDisable(switches[i]);
+    }
+
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
+    glViewport(0, 0, width, height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(resolveProgram);
+    glUniform1i(resolveCount, resolveSamples);
+    glBindVertexArray(resolveVertices);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, colourSamples);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLuint>(texture));
+    glActiveTexture(static_cast<GLenum>(activeTexture));
+    glBindVertexArray(static_cast<GLuint>(vertices));
+    glUseProgram(static_cast<GLuint>(program));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    for (size_t i = 0; i < std::size(switches); ++i) {
+      if (wasOn[i]) glEnable(switches[i]);
+    }
+  }
+
   ~Egl() {
     if (context == EGL_NO_CONTEXT) return;
     if (eglMakeCurrent(display, surface, surface, context)) {
@@ -211,6 +326,9 @@ struct HeadlessContext::Egl {
       glDeleteFramebuffers(2, framebuffers);
       GLuint renderbuffers[] = {colour, depth, resolveColour};
       glDeleteRenderbuffers(3, renderbuffers);
+      glDeleteTextures(1, &colourSamples);
+      glDeleteVertexArrays(1, &resolveVertices);
+      glDeleteProgram(resolveProgram);
     }
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
@@ -278,10 +396,7 @@ Image HeadlessContext::ReadPixels() {
   image.height = height_;
   image.rgba.resize(static_cast<size_t>(width_) * height_ * 4);
   if (egl_->samples > 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, egl_->drawFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, egl_->resolveFramebuffer);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    egl_->Resolve(width_, height_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, egl_->resolveFramebuffer);
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

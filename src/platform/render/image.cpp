@@ -14,14 +14,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/render/png_encode.h"
 #include "platform/render/render.h"
-#include "platform/render/stb_warnings.h"
-
-LL_STB_BEGIN
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-LL_STB_END
 
 namespace engine {
 
@@ -102,26 +96,10 @@ bool WritePng(const Image& image, const std::string& path, std::string& error) {
     return false;
   }
   // Pictures of the game are written often and read rarely: a fast, light
-  // compression with one filter for every row (stb otherwise tries all five
-  // on each row) costs a fraction of the default and gives files a little
-  // larger. These are stb's settings of this file alone (it is compiled
-  // static here), the same for every call.
-  stbi_write_png_compression_level = 2;
-  stbi_write_force_png_filter = 4;  // Paeth: the best single filter for rendered scenes
-  std::vector<unsigned char> encoded;
-  auto sink = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
-    auto* bytes = static_cast<unsigned char*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-  };
-  if (!stbi_write_png_to_func(sink, &encoded, image.width, image.height, 4, image.rgba.data(),
-                              image.width * 4) ||
-      encoded.empty()) {
-    error = "PNG " + path + ": encoding failed";
-    return false;
-  }
+  // compression on several threads (png_encode.h).
+  const std::vector<unsigned char> encoded =
+      png::Encode(image.rgba.data(), image.width, image.height);
   return WriteFileBytes(encoded, path, error);
-  return true;
 }
 
 }  // namespace engine

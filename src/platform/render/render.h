@@ -232,8 +232,9 @@ struct FontSettings {
 /// characters are skipped.
 class Font {
  public:
-  /// Reads and bakes the font file at `path`. A missing, oversized or
-  /// malformed file fails with a text naming the file and the fault.
+  /// Reads the font file at `path` and takes the atlas the build baked for
+  /// it, or bakes one (see bakeNote). A missing, oversized or malformed file
+  /// fails with a text naming the file and the fault.
   static Result<std::unique_ptr<Font>> Load(const std::string& path,
                                             const FontSettings& settings = {});
   /// A font without glyphs: text takes no room and draws nothing.
@@ -259,6 +260,11 @@ class Font {
   int atlasWidth() const;
   int atlasHeight() const;
   const std::vector<uint8_t>& atlasPixels() const;
+  /// Why the atlas the build baked was not taken for this file and the
+  /// atlas was baked at load instead (the file is not the one it was baked
+  /// from, or the baked one is damaged); empty when it was taken or there
+  /// is none. Worth a log line, not an error: the font works either way.
+  const std::string& bakeNote() const;
 
  private:
   struct Data;
@@ -503,7 +509,8 @@ class Renderer {
 
   std::unique_ptr<Gpu> gpu_;
   std::shared_ptr<const Font> font_;
-  std::string fontProblem_;  // logged at the first Render, then cleared
+  std::string fontProblem_;      // logged at the first Render, then cleared
+  bool fontNoteLogged_ = false;  // the font's bakeNote, logged at the first Render
   RenderStats stats_;
   float sceneScale_ = 1;
   Scene* installedScene_ = nullptr;

@@ -832,6 +832,10 @@ void Renderer::Render(Scene& scene, int viewportWidth, int viewportHeight) {
     scene.log().Error(fontProblem_ + "; drawing without text");
     fontProblem_.clear();
   }
+  if (!fontNoteLogged_) {
+    fontNoteLogged_ = true;
+    if (!font_->bakeNote().empty()) scene.log().Info(font_->bakeNote());
+  }
   if (viewportWidth <= 0 || viewportHeight <= 0) return;
   Gpu& gpu = *gpu_;
   gpu.drawCalls = 0;

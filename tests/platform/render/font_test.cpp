@@ -7,6 +7,7 @@
 #include <map>
 
 #include "gl_fixture.h"
+#include "platform/render/font_atlas.h"
 #include "platform/render/render.h"
 #include "support/scratch_dir.h"
 
@@ -419,6 +420,89 @@ TEST(Font, GlyphIndicesPastTheGlyphCountAreRefusedBeforeTheyAreRead) {
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
     EXPECT_NE(error.find(c.fault), std::string::npos) << error;
   }
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  const std::vector<char> chars = ReadAll(path);
+  return {chars.begin(), chars.end()};
+}
+
+TEST(FontAtlas, TheBuiltInAtlasIsTheOneBakedAtLoadByteForByte) {
+  const std::vector<uint8_t> font = ReadBytes(FontPath());
+  const font_atlas::BakeSettings settings;
+  font_atlas::Atlas baked;
+  ASSERT_EQ(font_atlas::Bake(font, settings, baked), "");
+  const std::vector<uint8_t> stored = font_atlas::Encode(baked, font, settings);
+  const std::span<const uint8_t> builtIn = font_atlas::BuiltIn();
+  ASSERT_FALSE(builtIn.empty()) << "the build baked no atlas";
+  EXPECT_TRUE(std::equal(stored.begin(), stored.end(), builtIn.begin(), builtIn.end()))
+      << "stored " << stored.size() << " bytes, built in " << builtIn.size();
+
+  const auto loaded = Font::Load(FontPath());
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded.value()->bakeNote(), "") << "the interface font took the built-in atlas";
+  EXPECT_EQ(loaded.value()->atlasPixels(), baked.pixels);
+  EXPECT_EQ(loaded.value()->atlasHeight(), baked.height);
+}
+
+TEST(FontAtlas, ADamagedOrMismatchedStoredAtlasIsRefusedAndTheFontBakedAtLoad) {
+  const std::vector<uint8_t> font = ReadBytes(FontPath());
+  const font_atlas::BakeSettings settings;
+  font_atlas::Atlas baked;
+  ASSERT_EQ(font_atlas::Bake(font, settings, baked), "");
+  const std::vector<uint8_t> good = font_atlas::Encode(baked, font, settings);
+  const auto changed = [&](size_t at) {
+    std::vector<uint8_t> bytes = good;
+    bytes[at] ^= 0x40;
+    return bytes;
+  };
+  std::vector<uint8_t> otherFont = font;
+  otherFont.push_back(0);  // the same glyphs, another file
+  font_atlas::Atlas smaller;
+  ASSERT_EQ(font_atlas::Bake(font, {40, 6}, smaller), "");
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stored;
+    const char* why;
+  } cases[] = {
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 100), "size does not match"},
+      {"a pixel changed", changed(good.size() - 1000), "hash does not match"},
+      {"a glyph's place changed", changed(200), "hash does not match"},
+      {"the stored hash changed", changed(good.size() - 1), "hash does not match"},
+      {"not an atlas", changed(0), "not a stored atlas"},
+      {"another format", changed(8), "another format"},
+      {"another font file", font_atlas::Encode(baked, otherFont, settings), "another font file"},
+      {"another size", font_atlas::Encode(smaller, font, {40, 6}), "other settings"},
+      {"nothing", std::vector<uint8_t>(16, 0), "not a stored atlas"},
+  };
+  for (const Case& c : cases) {
+    font_atlas::Atlas atlas;
+    EXPECT_NE(font_atlas::Decode(c.stored, font, settings, atlas).find(c.why), std::string::npos)
+        << c.name << ": " << font_atlas::Decode(c.stored, font, settings, atlas);
+    std::string note;
+    ASSERT_EQ(font_atlas::Prepare(font, settings, c.stored, atlas, note), "") << c.name;
+    EXPECT_NE(note.find(c.why), std::string::npos) << c.name << ": " << note;
+    EXPECT_TRUE(atlas == baked) << c.name << ": the font is baked at load instead";
+  }
+  font_atlas::Atlas atlas;
+  std::string note;
+  ASSERT_EQ(font_atlas::Prepare(font, settings, good, atlas, note), "");
+  EXPECT_EQ(note, "");
+  EXPECT_TRUE(atlas == baked);
+}
+
+TEST(FontAtlas, AFontThatIsNotTheBuiltInOnesFileIsBakedAtLoadAndSaysSo) {
+  const test_support::ScratchDir dir{"font-atlas"};
+  std::vector<char> bytes = ReadAll(FontPath());
+  bytes.push_back(0);
+  const std::string path = (dir / "edited.ttf").string();
+  std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+  const auto loaded = Font::Load(path);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const Font& edited = *loaded.value();
+  EXPECT_NE(edited.bakeNote().find(path), std::string::npos) << edited.bakeNote();
+  EXPECT_NE(edited.bakeNote().find("another font file"), std::string::npos) << edited.bakeNote();
+  EXPECT_EQ(edited.atlasPixels(), SharedFont().atlasPixels());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "gl_fixture.h"
 #include "platform/render/render.h"
+#include "support/scratch_dir.h"
 
 namespace engine {
 namespace {
@@ -216,6 +219,30 @@ TEST_F(GlTest, WithoutAMainCameraOnlyTheHorizonColourAndTheOverlayShow) {
   EXPECT_EQ(renderer->stats().meshesDrawn, 0);
 }
 
+TEST_F(GlTest, PixelsOnASlantedEdgeShowTheAverageOfTheirSamples) {
+  // A flat-coloured square turned 30 degrees against black: a pixel its
+  // edge crosses shows the square's colour in proportion to the samples
+  // inside, so rows across the edge hold shades between the two.
+  scene.Module<RenderSettings>().skyHorizonColor = Color{0, 0, 0, 1};
+  scene.Module<RenderSettings>().skyTopColor = Color{0, 0, 0, 1};
+  scene.Module<RenderSettings>().ambientColor = Color{0, 0, 0, 1};
+  AddCamera({0, 0, -5}, {0, 0, 0});
+  MeshRenderer& square = AddMesh(PrimitiveMesh::Box, {0, 0, 0}, Color{0, 0, 0, 1}, Vec3(2));
+  square.emission = Color{1, 1, 1, 1};
+  square.transform().SetEulerAngles({0, 0, 30});
+  const Image image = Frame();
+  const int inside = image.At(kWidth / 2, kHeight / 2).r;
+  ASSERT_GT(inside, 200);
+  int shaded = 0;
+  for (int y = kHeight / 2 - 40; y < kHeight / 2 + 40; ++y) {
+    for (int x = 0; x < kWidth / 2; ++x) {
+      const int r = image.At(x, y).r;
+      if (r > 20 && r < inside - 20) ++shaded;
+    }
+  }
+  EXPECT_GT(shaded, 30) << "the edge is drawn with the mean of each pixel's samples";
+}
+
 TEST_F(GlTest, AnOutOfRangeLensIsClampedAndReportedOnce) {
   LogCapture log(scene.log());
   Camera& camera = AddCamera({0, 0, -5}, {0, 0, 0}, 0);
@@ -294,6 +321,34 @@ TEST(RendererCreate, AFontThatCannotBeUsedIsOneLineAndTheGameDrawsWithoutText) {
       << log.lines()[0].text;
   EXPECT_NE(log.lines()[0].text.find("drawing without text"), std::string::npos);
   EXPECT_EQ(scene.Module<Overlay>().MeasureText("LEVEL 1", 40), Vec2(0));
+  renderer->Uninstall();
+}
+
+TEST(RendererCreate, AFontBakedAtLoadInsteadOfTheBuiltInAtlasSaysSoInOneLine) {
+  testing::Gl& gl = testing::Gl::Get();
+  ASSERT_TRUE(gl.context) << gl.error;
+  gl.context->MakeCurrent();
+  // The interface font with a byte more: not the file the build baked.
+  const test_support::ScratchDir dir{"renderer-font"};
+  std::filesystem::create_directories(dir / "Fonts");
+  {
+    std::ifstream in(testing::AssetsRoot() + "/Fonts/DejaVuSans-Bold.ttf", std::ios::binary);
+    std::ofstream out(dir / "Fonts" / "DejaVuSans-Bold.ttf", std::ios::binary);
+    out << in.rdbuf() << '\0';
+  }
+  RendererSettings settings;
+  settings.assetsRoot = dir.path().string();
+  auto made = Renderer::Create(settings);
+  ASSERT_TRUE(made) << made.error();
+  std::unique_ptr<Renderer> renderer = std::move(made).value();
+  Scene scene;
+  scene.log().SetEchoToStderr(false);
+  LogCapture log(scene.log());
+  renderer->Install(scene, [] { return Renderer::Viewport{kWidth, kHeight}; });
+  for (int frame = 0; frame < 3; ++frame) scene.Tick(1 / 60.0f);
+  EXPECT_EQ(log.Errors(), 0);
+  EXPECT_EQ(log.Infos("the built-in atlas is not used: baked from another font file"), 1);
+  EXPECT_GT(scene.Module<Overlay>().MeasureText("LEVEL 1", 40).x, 0) << "the text still draws";
   renderer->Uninstall();
 }
 
