@@ -701,6 +701,7 @@ std::unique_ptr<WebHost> WebHost::Create(const WebSettings& settings, std::strin
   // once, at that size (a resize after would make them again).
   page.FollowCanvasSize();
   page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
+  // The page's shell knows this line and says it to the player in its own words.
   if (page.context <= 0) return fail("this browser offers no WebGL 2");
   emscripten_webgl_make_context_current(page.context);
 
