@@ -240,17 +240,27 @@ test('query options pick the level; a browser without WebGL 2 gets a plain messa
   assert.deepEqual(loadedLevels(page), ['Level_3F']);
   await page.context().close();
 
-  const old = await openPage(browser, phone);
-  await old.addInitScript(() => {
-    const getContext = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-      return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
-    };
-  });
-  await old.goto(server.url);
-  await until('the message', () => old.evaluate(() =>
-    document.getElementById('message').textContent.includes('needs WebGL 2')));
-  await old.context().close();
+  // A browser that knows no WebGL 2 at all, and one that has it but gives
+  // no context (a GPU it will not use): the page says so, the second once
+  // the game has asked.
+  const withoutWebGl2 = [
+    () => { delete window.WebGL2RenderingContext; },
+    () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+      };
+    },
+  ];
+  for (const lacking of withoutWebGl2) {
+    const old = await openPage(browser, phone);
+    await old.addInitScript(lacking);
+    await old.goto(server.url);
+    await until('the message', () => old.evaluate(() =>
+      document.getElementById('message').textContent.includes('needs WebGL 2')));
+    assert.deepEqual(old.errors, []);
+    await old.context().close();
+  }
 });
 
 test('the server sends the page compressed, revalidates it, and serves nothing else', async () => {

@@ -71,6 +71,52 @@ test('the first load shows its progress in bytes of the total; a second visit st
   await page.context().close();
 });
 
+// The page compiles its WebAssembly while it downloads, which a browser
+// does only for a file the host names application/wasm; from a host that
+// names it otherwise it still starts, from the whole file; a file that
+// does not come is said, and nothing runs.
+test('the WebAssembly compiles as it arrives, starts from a host that misnames it, and a missing file is said', async () => {
+  const cases = [
+    { what: 'as served', streams: true },
+    { what: 'misnamed', streams: false, serve: async (route) => {
+      const response = await route.fetch();
+      const headers = { ...response.headers(), 'content-type': 'application/octet-stream' };
+      delete headers['content-encoding'];
+      delete headers['content-length'];
+      await route.fulfill({ status: 200, headers, body: await response.body() });
+    } },
+    { what: 'missing', fails: true, serve: (route) => route.fulfill({ status: 404, body: 'gone' }) },
+  ];
+  for (const { what, streams, fails, serve } of cases) {
+    const page = await open();
+    await page.addInitScript(() => {
+      window.lashlineStreamedCompiles = 0;
+      const compile = WebAssembly.compileStreaming;
+      WebAssembly.compileStreaming = function (...args) {
+        ++window.lashlineStreamedCompiles;
+        return compile.apply(this, args);
+      };
+    });
+    if (serve) await page.route(/lashline\.wasm/, serve);
+    await page.goto(server.url);
+    if (fails) {
+      await until('the message', () => page.evaluate(() =>
+        document.getElementById('message').textContent === 'Lashline could not be loaded (lashline.wasm).'));
+      await new Promise((r) => setTimeout(r, 300));
+      assert.equal(await page.evaluate(() => window.lashlineFirstFrameMs), undefined, what);
+      assert.deepEqual(page.errors, [], `${what}: uncaught errors`);
+    } else {
+      await firstFrame(page);
+      assert.equal(await page.evaluate(() => window.lashlineStreamedCompiles), streams ? 1 : 0, what);
+      const progress = await page.evaluate(() => window.lashlineLoadProgress);
+      assert.equal(progress.loaded, progress.total, `${what}: the progress reached the whole`);
+      assert.deepEqual(page.errors, [], `${what}: uncaught errors`);
+      assert.deepEqual(page.consoleErrors, [], `${what}: console errors`);
+    }
+    await page.context().close();
+  }
+});
+
 test('the server sends cache headers a real host would send', async () => {
   const index = await get('/');
   assert.equal(index.headers['cache-control'], 'no-cache');

@@ -1,6 +1,6 @@
 // The game's sound in the browser: a page may make sound only after a user
-// gesture, so the game's audio output waits, suspended, for the first touch
-// and then runs; a hidden page holds it. What would be heard is in the
+// gesture, so the game opens its audio output only at the first touch,
+// which then runs it; a hidden page holds it. What would be heard is in the
 // trace from the start either way.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -35,9 +35,13 @@ function autoplayRule(rule) {
     window.addEventListener(type, () => { lifted = true; }, true);
   }
   const allowed = rule === 'lift' ? () => lifted : () => navigator.userActivation.hasBeenActive;
+  // Every output the page opens is counted: opening one is costly, and the
+  // game opens none before the first gesture.
+  window.lashlineAudioContexts = 0;
   class GestureGatedAudioContext extends Real {
     constructor(...args) {
       super(...args);
+      ++window.lashlineAudioContexts;
       if (!allowed()) super.suspend();
     }
     resume() {
@@ -57,15 +61,18 @@ for (const [rule, gesture] of [['activation', 'as Chromium counts a gesture'],
     await page.addInitScript(autoplayRule, rule);
     await page.goto(server.url + '?trace');
     await firstFrame(page);
+    const contexts = () => page.evaluate(() => window.lashlineAudioContexts);
     await until('a few frames', async () => (await state(page)).frame >= 10);
-    assert.equal((await state(page)).audio, 'suspended', 'no sound before a gesture');
+    assert.equal((await state(page)).audio, 'none', 'no audio output before a gesture');
     await new Promise((r) => setTimeout(r, 500));
-    assert.equal((await state(page)).audio, 'suspended', 'still none without one');
+    assert.equal((await state(page)).audio, 'none', 'still none without one');
+    assert.equal(await contexts(), 0, 'no AudioContext made before a gesture');
     assert.deepEqual(heard(page).slice(0, 2), ['music', 'hint']);
 
     await new Finger(page).swipe('up');
     await until('the audio running', async () => (await state(page)).audio === 'running',
                 { timeout: 10000 });
+    assert.equal(await contexts(), 1, 'one AudioContext, made at the first gesture');
     await until('the crack of the opening throw', async () => heard(page).includes('crack'));
 
     const setHidden = (hidden) => page.evaluate((h) => {

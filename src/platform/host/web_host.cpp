@@ -43,12 +43,15 @@
 // what happened if the context does not come back.
 //
 // Sound: the scene's Audio plays through Emscripten's OpenAL (Web Audio).
-// Browsers keep a page's audio suspended until a user gesture, so every
-// touch, mouse press or key asks to unlock it (Audio::Unlock resumes the
-// device) until it runs: a touch asks at its landing and again at its lift,
-// since browsers that follow the HTML standard count only the lift as a
-// gesture. A hidden page holds its sound (Audio::SetPaused) until it shows
-// again.
+// Browsers keep a page's audio suspended until a user gesture, and opening
+// the output (the page's AudioContext) costs a phone tens of milliseconds,
+// so nothing of it is made before the first touch, mouse press or key: the
+// game plays on a silent device until then (its observers, the trace, still
+// hear every sound), and the first gesture opens OpenAL and installs it.
+// Every gesture asks to unlock it (Audio::Unlock resumes the device) until
+// it runs: a touch asks at its landing and again at its lift, since
+// browsers that follow the HTML standard count only the lift as a gesture.
+// A hidden page holds its sound (Audio::SetPaused) until it shows again.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -327,6 +330,7 @@ struct WebHost::Page {
   bool hidden = false;
   bool contextLost = false;
   bool firstFrameDrawn = false;
+  bool audioOpened = false;  // the first gesture opens the page's audio output
   SceneScale sceneScale{kRefreshRateBeforeTiming};
   float pinnedSceneScale = 0;  // > 0: set by lashline_pin_scene_scale, not by the frame times
   int refreshRate = kRefreshRateBeforeTiming;
@@ -486,8 +490,15 @@ struct WebHost::Page {
   }
 
   /// A touch, click or key: the browser may now let the page's audio start.
+  /// The first one opens it.
   void Gesture() {
-    if (scene) scene->Module<Audio>().Unlock();
+    if (!scene) return;
+    Audio& audio = scene->Module<Audio>();
+    if (!audioOpened) {
+      audioOpened = true;
+      audio.SetDevice(OpenAlDevice::Open(scene->log()));
+    }
+    audio.Unlock();
   }
 
   void SetHidden(bool nowHidden) {
@@ -679,10 +690,16 @@ Result<std::unique_ptr<WebHost>> WebHost::Create(const WebSettings& settings) {
   const bool densePhone = TouchScreenOnly() && emscripten_get_device_pixel_ratio() >= 2;
   attributes.antialias = densePhone ? EM_FALSE : EM_TRUE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+  // The renderer draws with WebGL 2 alone; turning on every extension the
+  // browser offers costs a query of each before the first frame.
+  attributes.enableExtensionsByDefault = EM_FALSE;
+  // The canvas takes its size first, so the context's buffers are made
+  // once, at that size (a resize after would make them again).
+  page.FollowCanvasSize();
   page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
+  // The page's shell knows this line and says it to the player in its own words.
   if (page.context <= 0) return Fail("this browser offers no WebGL 2");
   emscripten_webgl_make_context_current(page.context);
-  page.FollowCanvasSize();
 
   RendererSettings rendererSettings;
   rendererSettings.assetsRoot = settings.assetsRoot;
@@ -732,9 +749,14 @@ void WebHost::Attach(Scene& scene) {
   page.width = page.height = 0;  // hands the size to the new Input
   page.FollowCanvasSize();
   scene.Module<Haptics>().SetDevice(std::make_unique<VibrationDevice>());
-  // Web Audio through OpenAL; the browser holds it until the first gesture.
-  scene.Module<Audio>().SetDevice(OpenAlDevice::Open(scene.log()));
-  scene.Module<Audio>().SetPaused(page.hidden);
+  // Web Audio through OpenAL, opened at the first gesture (Gesture); a
+  // scene attached after one gets it at once.
+  Audio& audio = scene.Module<Audio>();
+  audio.SetPaused(page.hidden);
+  if (page.audioOpened) {
+    audio.SetDevice(OpenAlDevice::Open(scene.log()));
+    audio.Unlock();
+  }
   emscripten_webgl_make_context_current(page.context);
   if (page.renderer) page.InstallRenderer();
   PublishState(&page);

@@ -4,14 +4,23 @@
 
 #include <GLES3/gl3.h>
 
+#include <span>
 #include <string>
 #include <utility>
 
 namespace engine::gl {
 
-/// Builds a program from two shader sources; 0 and `error` with the
-/// compiler's log on failure.
-GLuint BuildProgram(const char* name, const char* vertex, const char* fragment, std::string& error);
+struct ProgramSource {
+  const char* name;  // for the error
+  const char* vertex;
+  const char* fragment;
+};
+
+/// Builds one program per source into `programs` (as many, in order). On
+/// failure every one is 0 and `error` has the first fault in order, with the
+/// compiler's or linker's log. The whole batch is waited for once.
+bool BuildPrograms(std::span<const ProgramSource> sources, std::span<GLuint> programs,
+                   std::string& error);
 
 /// Name of a glGetError code ("GL_INVALID_ENUM").
 const char* ErrorName(GLenum code);

@@ -262,8 +262,8 @@ struct HeadlessContext::Egl {
   // will not, and the blit resolves instead.
   bool MakeShaderResolve() {
     std::string why;
-    resolveProgram = gl::BuildProgram("resolve", kResolveVertex, kResolveFragment, why);
-    if (!resolveProgram) return false;
+    const gl::ProgramSource source{"resolve", kResolveVertex, kResolveFragment};
+    if (!gl::BuildPrograms({&source, 1}, {&resolveProgram, 1}, why)) return false;
     resolveCount = glGetUniformLocation(resolveProgram, "uCount");
     const GLint samplesAt = glGetUniformLocation(resolveProgram, "uSamples");
     glUseProgram(resolveProgram);

@@ -246,23 +246,19 @@ struct Renderer::Gpu {
 };
 
 bool Renderer::Gpu::Build(const Font& font, std::string& error) {
-  struct Source {
-    GLuint* program;
-    const char* name;
-    const char* vertex;
-    const char* fragment;
-  } sources[] = {
-      {&skyProgram, "sky", shaders::kSkyVertex, shaders::kSkyFragment},
-      {&meshProgram, "mesh", shaders::kMeshVertex, shaders::kMeshFragment},
-      {&discProgram, "shadow", shaders::kDiscVertex, shaders::kDiscFragment},
-      {&softProgram, "sprite", shaders::kSoftVertex, shaders::kSoftFragment},
-      {&overlayProgram, "overlay", shaders::kOverlayVertex, shaders::kOverlayFragment},
-      {&stretchProgram, "stretch", shaders::kStretchVertex, shaders::kStretchFragment},
+  const gl::ProgramSource sources[] = {
+      {"sky", shaders::kSkyVertex, shaders::kSkyFragment},
+      {"mesh", shaders::kMeshVertex, shaders::kMeshFragment},
+      {"shadow", shaders::kDiscVertex, shaders::kDiscFragment},
+      {"sprite", shaders::kSoftVertex, shaders::kSoftFragment},
+      {"overlay", shaders::kOverlayVertex, shaders::kOverlayFragment},
+      {"stretch", shaders::kStretchVertex, shaders::kStretchFragment},
   };
-  for (const Source& s : sources) {
-    *s.program = gl::BuildProgram(s.name, s.vertex, s.fragment, error);
-    if (!*s.program) return false;
-  }
+  GLuint built[std::size(sources)] = {};
+  if (!gl::BuildPrograms(sources, built, error)) return false;
+  GLuint* const programs[] = {&skyProgram,  &meshProgram,    &discProgram,
+                              &softProgram, &overlayProgram, &stretchProgram};
+  for (size_t i = 0; i < std::size(programs); ++i) *programs[i] = built[i];
   skyScene = FindSceneUniforms(skyProgram);
   meshScene = FindSceneUniforms(meshProgram);
   discScene = FindSceneUniforms(discProgram);
