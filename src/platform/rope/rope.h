@@ -5,7 +5,8 @@
 // fixed step). A rope is a chain of particles (position, velocity, inverse
 // mass, radius) held together by links (distance constraints) and bends, and
 // simulated with extended position-based dynamics: the step's dt is split
-// into `substeps` substeps. Particles collide with the solid colliders of the
+// into `substeps` substeps (fewer for a rope held every few particles that
+// carries nothing, see Rope::lastStepSubsteps). Particles collide with the solid colliders of the
 // physics module (never with triggers, never with the colliders of a body
 // linked to a rope of the same solver, only with layers in the solver's
 // layerMask), with Coulomb friction (the collider's coefficient).
