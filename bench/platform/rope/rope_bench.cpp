@@ -5,9 +5,10 @@
 //                             collider, about a dozen particles touching)
 //   BM_RopeStepWrappedPost    one rope step in the swing: the rope pinned
 //                             round a post, the hand moving on its arc
-//   BM_RopeStepCoiledRun      one rope step as the game runs most of the
-//                             time: the whip (72 particles) coiled at a hand
-//                             running along a course of boxes
+//   BM_RopeStepCoiledRun      one rope step as the game runs a good part
+//                             of the time: the whip (72 particles) coiled at
+//                             a hand running along a course of boxes (the
+//                             rope's cheap step: counter substeps)
 // The step benchmarks count heap allocations per step (allocs/step; the goal
 // is none once the rope has run).
 //   BM_RopeSwingOneSecond     a second of free swinging; counter maxStretch
@@ -209,6 +210,12 @@ void BM_RopeStepCoiledRun(benchmark::State& state) {
     b.solver->Step(0.02f);
   });
   state.counters["contacts"] = static_cast<double>(b.contacts);
+  // The coil carries nothing, so it takes the rope's cheap step; a count
+  // equal to the solver's means the set-up no longer coils the rope.
+  state.counters["substeps"] = rope.lastStepSubsteps();
+  if (rope.lastStepSubsteps() >= b.solver->settings().substeps) {
+    state.SkipWithError("the whip is not coiled: its steps take the full substeps");
+  }
 }
 BENCHMARK(BM_RopeStepCoiledRun)->Unit(benchmark::kMicrosecond);
 

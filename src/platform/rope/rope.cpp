@@ -22,6 +22,7 @@
 //
 // Assumes: particle indices in pins are the rope's own; a rope's links run
 // from particle k to k + 1.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/log/settings_checker.h"
@@ -43,6 +44,16 @@ constexpr float kMinLength = 1e-4f;
 // is a hundred steps; in one, a pin made where a particle touched (a radius
 // from its centre) would fling the particle at hundreds of units/s.
 constexpr double kPinSettleTime = 0.02;
+
+// A rope held every few particles that carries nothing (a whip coiled at the
+// hand) hangs in short loops: a short chain between two held particles keeps
+// its length in far fewer substeps than a long one swinging, and the coil is
+// what the rope does most of a run. Such a rope (both ends held, no run of
+// free particles longer than kCloseRun, no body following it, no pin) steps
+// in this many substeps, or the solver's count if that is lower; anything
+// else, a throw's first step included, takes the solver's count.
+constexpr int kRestingSubsteps = 3;
+constexpr int kCloseRun = 8;
 
 }  // namespace
 
@@ -234,6 +245,7 @@ void Rope::PrepareStep(PhysicsWorld* world, double dt) {
   p.ClearDrives();
   chain_->pins.clear();
   teleported_ = false;
+  bool carriesNothing = true;
 
   for (const Ref<RopeBodyLink>& ref : bodyLinks_) {
     RopeBodyLink* link = ref.Get();
@@ -249,6 +261,9 @@ void Rope::PrepareStep(PhysicsWorld* world, double dt) {
     // by the physics step before it moved the body on; the body's own
     // writes (the physics step's, ours below) do not count as moves.
     link->ledByTransform_ = !leads && body->movedByTransform();
+    // A body that follows its particle hangs on the rope, and one that code
+    // moves pulls it: either way the rope carries.
+    if (!leads) carriesNothing = false;
     if (!leads && !link->ledByTransform_) continue;
     int i = ResolveIndex(link->particle());
     if (i < 0) {
@@ -311,6 +326,24 @@ void Rope::PrepareStep(PhysicsWorld* world, double dt) {
 
   chain_->tethered = settings_.stretchCompliance == 0;
   xpbd::PlanStep(*chain_, dt);
+  resting_ = carriesNothing && activePins_.empty() && HeldClose();
+}
+
+bool Rope::HeldClose() const {
+  const xpbd::Particles& p = chain_->particles;
+  const auto held = [&p](size_t i) { return p.driven[i] || p.inverseMass[i] <= 0; };
+  // A free end swings like any rope, however short the rest of the runs.
+  if (p.size() == 0 || !held(0) || !held(p.size() - 1)) return false;
+  int run = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    run = held(i) ? 0 : run + 1;
+    if (run > kCloseRun) return false;
+  }
+  return true;
+}
+
+int Rope::SubstepsFor(int substeps) const {
+  return resting_ ? std::min(substeps, kRestingSubsteps) : substeps;
 }
 
 void Rope::FinishStep(double dt) {
@@ -343,7 +376,7 @@ void Rope::FinishStep(double dt) {
 
   // Breaking: the pull of the rope on each pinned particle, from the last
   // substep's link multipliers (rigid pins) or the pin's own stretch (soft).
-  const double h = dt / (solver_ ? solver_->settings().substeps : 1);
+  const double h = dt / stepSubsteps_;
   std::vector<const Pin*> broken;
   for (const Pin& pin : activePins_) {
     if (!(pin.breakThreshold < INFINITY)) continue;

@@ -5,7 +5,8 @@
 // fixed step). A rope is a chain of particles (position, velocity, inverse
 // mass, radius) held together by links (distance constraints) and bends, and
 // simulated with extended position-based dynamics: the step's dt is split
-// into `substeps` substeps. Particles collide with the solid colliders of the
+// into `substeps` substeps (fewer for a rope held every few particles that
+// carries nothing, see Rope::lastStepSubsteps). Particles collide with the solid colliders of the
 // physics module (never with triggers, never with the colliders of a body
 // linked to a rope of the same solver, only with layers in the solver's
 // layerMask), with Coulomb friction (the collider's coefficient).
@@ -332,6 +333,13 @@ class Rope final : public Component {
   /// Moves a particle (world) and gives it a velocity, for set-ups and tools.
   void SetParticle(int particle, Vec3 position, Vec3 velocity = Vec3(0));
 
+  /// The substeps the last step took: the solver's count, or fewer while
+  /// the rope carries nothing and is held every few particles (a coil held at
+  /// the hand: both ends held, no free run longer than 8 particles, no body
+  /// following a particle, no pin). Decided before each step from that
+  /// step's holders, so the step that opens such a rope is a full one.
+  int lastStepSubsteps() const { return stepSubsteps_; }
+
   PinConstraints& pinConstraints() { return pins_; }
   const PinConstraints& pinConstraints() const { return pins_; }
   /// Makes the solver rebuild the pins from the batches before its next step.
@@ -357,6 +365,12 @@ class Rope final : public Component {
   void RebuildPins();
   void PrepareStep(PhysicsWorld* world, double dt);
   void FinishStep(double dt);
+  /// Whether both ends are held and no run of free particles between held
+  /// ones is longer than a short loop, for the drives of this step.
+  bool HeldClose() const;
+  /// The substeps this step takes, of the solver's `substeps`: fewer while
+  /// the rope is held close and carries nothing (see PrepareStep).
+  int SubstepsFor(int substeps) const;
 
   void ReadParticleCount(int32_t v) { settings_.particleCount = v; }
   void ReadLength(float v) { settings_.length = v; }
@@ -383,6 +397,10 @@ class Rope final : public Component {
   // A holder jumped this step (see PrepareStep): the step moves the rope but
   // gives it no velocity.
   bool teleported_ = false;
+  // Held every few particles, no body following it, no pin: the step may
+  // take fewer substeps. Decided in PrepareStep, before the step it is for.
+  bool resting_ = false;
+  int stepSubsteps_ = 1;  // the substeps of the last step
   bool reportedBadPin_ = false;
   bool reportedNonFinite_ = false;
 };

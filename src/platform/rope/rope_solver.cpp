@@ -247,7 +247,10 @@ void RopeSolver::Step(float dt) {
       near.pairs.clear();
     }
     xpbd::SurfaceProbe probe{&StepScratch::Sample, &near, near.shapeBounds.data()};
-    xpbd::Simulate(*rope->chain_, near.pairs, probe, stepSettings, dt);
+    xpbd::StepSettings ropeSettings = stepSettings;
+    ropeSettings.substeps = rope->SubstepsFor(stepSettings.substeps);
+    rope->stepSubsteps_ = ropeSettings.substeps;
+    xpbd::Simulate(*rope->chain_, near.pairs, probe, ropeSettings, dt);
     rope->FinishStep(dt);
 
     // The report: candidates within the margin at the end of the step, in

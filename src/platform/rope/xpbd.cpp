@@ -108,12 +108,20 @@ void HoldForSubstep(Particles& p) {
   }
 }
 
-// The most one Newton step may change each link's multiplier: a link
-// length of motion for its lighter end. Depends only on who is held.
+// The most one Newton step may change each link's multiplier (a link
+// length of motion for its lighter end), and the links the chain solves
+// need: from the one before the first free particle to the one after the
+// last. Depends only on who is held.
 void LimitLinks(const Particles& p, const std::vector<Link>& links, Scratch& s) {
+  s.firstLink = links.size();
+  s.endLink = 0;
   for (size_t k = 0; k < links.size(); ++k) {
     double w = std::max(p.weight[k], p.weight[k + 1]);
     s.limit[k] = links[k].restLength / std::max(w, 1e-300);
+    if (w > 0) {
+      s.firstLink = std::min(s.firstLink, k);
+      s.endLink = k + 1;
+    }
   }
 }
 
@@ -169,7 +177,9 @@ constexpr double kProductLarge = 0x1p+256, kProductSmall = 0x1p-256;
 //
 // A held particle decouples the links either side of it (their coupling is
 // its inverse mass, zero), so the stretches between held particles do not
-// wait on each other.
+// wait on each other, and the held ends of the rope are left out: a link
+// with both ends held keeps a zero multiplier and moves nothing, and
+// leaving it out changes no bit of the rest (see LimitLinks).
 //
 // Cost: elimination is a chain of dependent operations along the rope. The
 // pivots d_k = a_k - c_k^2 / d_(k-1) would put a division in every link of
@@ -180,22 +190,26 @@ constexpr double kProductLarge = 0x1p+256, kProductSmall = 0x1p-256;
 // at a time.
 double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<double>& softness,
                   const std::vector<double>& inverseTarget, Scratch& s, bool resetLambda) {
-  const size_t m = links.size();
-  if (m == 0) return 0;
+  if (resetLambda) {
+    for (size_t k = 0; k < s.firstLink; ++k) links[k].lambda = 0;
+    for (size_t k = s.endLink; k < links.size(); ++k) links[k].lambda = 0;
+  }
+  const size_t first = s.firstLink, m = s.endLink;
+  if (first >= m) return 0;
   DVec3* x = p.position.data();
   const double* w = p.weight.data();
   DVec3* normal = s.normal.data();
   double* length = s.length.data();
   double* upper = s.upper.data();
   double* rhs = s.rhs.data();
-  Directions(x, m, normal, length);
+  Directions(x + first, m - first, normal + first, length + first);
 
   double worst = 0;
   // The running products p_(k-1) and p_(k-2), the last reciprocal pivot and
   // eliminated right-hand side.
   double productBefore = 1, productBefore2 = 1;
   double inverseBefore = 0, rhsBefore = 0;
-  for (size_t k = 0; k < m; ++k) {
+  for (size_t k = first; k < m; ++k) {
     Link& link = links[k];
     if (resetLambda) link.lambda = 0;
     double wl = w[k] + w[k + 1];
@@ -211,12 +225,12 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
     // Link k - 1 and k are coupled through particle k; upper[k - 1] keeps
     // the coupling over the pivot of link k - 1, for the back substitution.
     double coupling = 0, factor = 0;
-    if (k > 0 && w[k] != 0) {
+    if (k > first && w[k] != 0) {
       coupling = -w[k] * glm::dot(normal[k - 1], normal[k]);
       factor = coupling * inverseBefore;
       r -= factor * rhsBefore;
     }
-    if (k > 0) upper[k - 1] = factor;
+    if (k > first) upper[k - 1] = factor;
     double product = diag * productBefore - coupling * coupling * productBefore2;
     if (!(product < kProductLarge)) {
       product *= kProductSmall;
@@ -237,7 +251,7 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
   // particle more than a link length in one Newton step.
   double deltaAfter = 0;  // of link k + 1, before its limit
   DVec3 impulseAfter(0);  // of link k + 1
-  for (size_t k = m; k-- > 0;) {
+  for (size_t k = m; k-- > first;) {
     double delta = rhs[k] - (k + 1 < m ? upper[k] * deltaAfter : 0);
     deltaAfter = delta;
     delta = std::clamp(delta, -s.limit[k], s.limit[k]);
@@ -246,7 +260,7 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
     x[k + 1] += w[k + 1] * (impulse - impulseAfter);
     impulseAfter = impulse;
   }
-  x[0] -= w[0] * impulseAfter;
+  x[first] -= w[first] * impulseAfter;
   return worst;
 }
 

@@ -103,6 +103,10 @@ struct Chain {
     std::vector<double> inverseTarget;               // 1 / target length
     std::vector<double> reach;
     std::vector<unsigned char> forced;
+    // The links with a free particle at either end lie in [firstLink,
+    // endLink): past the outermost free particles the rope is held (taken in
+    // at the hand, laid on a post), and nothing there needs solving.
+    size_t firstLink = 0, endLink = 0;
     struct Run {
       int left, right;  // held particles around a run of free ones, -1 for none
       bool outOfReach;
