@@ -234,9 +234,11 @@ ViewCheck::Sight ViewCheck::Look(engine::GameObject& character) const {
   const engine::Vec3 right = lens.rotation() * engine::axis::kRight * halfWidth;
   const engine::Vec3 up = lens.rotation() * engine::axis::kUp * halfHeight;
   std::array<engine::Vec3, 9> lensPoints;
-  for (int i = 0; i < 9; ++i)
+  for (int i = 0; i < 9; ++i) {
+    const int column = i % 3, row = i / 3;  // a 3 x 3 grid across the lens
     lensPoints[i] =
-        eye + ahead + right * static_cast<float>(i % 3 - 1) + up * static_cast<float>(i / 3 - 1);
+        eye + ahead + right * static_cast<float>(column - 1) + up * static_cast<float>(row - 1);
+  }
   struct Layers {
     float clear = 1;  // share of what is behind that still shows
     float strongest = 0;

@@ -120,7 +120,7 @@ void Collector::Route() {
   server.set_tcp_nodelay(true);  // a reply is one small write; do not hold it back
   server.set_payload_max_length(options_.maxBodyBytes);
   server.set_exception_handler(
-      [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+      [this](const httplib::Request& req, httplib::Response& res, const std::exception_ptr&) {
         Log("500 " + req.method + " " + Printable(req.path) + ": unexpected failure");
         res.status = 500;
         res.set_content(ErrorJson("internal error"), "application/json");

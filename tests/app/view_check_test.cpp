@@ -49,7 +49,7 @@ struct ViewCheckRun : ::testing::Test {
   /// The game's assets with `child` first among Level_1F's children and
   /// the camera's fade kept, removed or made slow (a second to fade out).
   fs::path AssetsWith(const std::string& child, Fade fade) {
-    const fs::path assets = dir / "assets";
+    fs::path assets = dir / "assets";
     fs::remove_all(assets);
     fs::copy(test_support::RepoAssets(), assets, fs::copy_options::recursive);
     const fs::path camera = assets / "Prefabs/Camera/MainCamera.json";

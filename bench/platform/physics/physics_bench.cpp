@@ -163,7 +163,8 @@ void BM_StepKinematicWithTriggerChildren(benchmark::State& state) {
   body.SetKinematic(true);
   for (int i = 0; i < children; ++i) {
     GameObject& child = scene.CreateObject("trigger", &carrier.transform());
-    child.transform().SetLocalPosition(Vec3(float(i % 100), 0, float(i / 100)) * 0.5f);
+    const int column = i % 100, row = i / 100;  // rows of a hundred
+    child.transform().SetLocalPosition(Vec3(float(column), 0, float(row)) * 0.5f);
     child.AddComponent<SphereCollider>().SetTrigger(true);
   }
   world.Step(0.02f);
@@ -196,7 +197,8 @@ void BM_DestroyObjectWithColliderChildren(benchmark::State& state) {
     GameObject& parent = scene.CreateObject("parent");
     for (int i = 0; i < children; ++i) {
       GameObject& child = scene.CreateObject("box", &parent.transform());
-      child.transform().SetLocalPosition(Vec3(float(i % 100), 0, float(i / 100)) * 2.0f);
+      const int column = i % 100, row = i / 100;  // rows of a hundred
+      child.transform().SetLocalPosition(Vec3(float(column), 0, float(row)) * 2.0f);
       child.AddComponent<BoxCollider>();
     }
     world.Step(0.02f);
