@@ -193,7 +193,7 @@ class PinBatch {
 /// whoever made them; the set keeps them alive while they are in it.
 class PinConstraints {
  public:
-  /// Appends `batch` (nullptr is a programming error and is ignored).
+  /// Appends `batch` (nullptr is a programming error: it asserts).
   void AddBatch(std::shared_ptr<PinBatch> batch);
   /// Removes `batch` if it is in the set; returns whether it was.
   bool RemoveBatch(const PinBatch& batch);
