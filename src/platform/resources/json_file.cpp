@@ -14,7 +14,7 @@
 // and column, like syntax errors.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -56,19 +56,26 @@ std::shared_ptr<const Json> ReadJsonResource(const std::filesystem::path& root,
   if (ec) throw LoadError(file + ": cannot be read (" + ec.message() + ")");
   if (!fs::is_regular_file(status)) throw LoadError(file + ": is not a regular file");
 
-  std::ifstream in(full, std::ios::binary);
+  // C stdio rather than a file stream: in the page the stream's buffering
+  // and locale machinery cost more than the parse of a small file.
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(full.c_str(), "rb"),
+                                                        &std::fclose);
   if (!in) throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
   std::string text;
-  char buffer[64 * 1024];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  constexpr size_t kChunk = 64 * 1024;
+  while (true) {
+    const size_t before = text.size();
+    text.resize(before + kChunk);
+    const size_t got = std::fread(text.data() + before, 1, kChunk, in.get());
+    text.resize(before + got);
     if (text.size() > resource_limits::kMaxFileBytes) {
       throw LoadError(file + ": larger than " + std::to_string(resource_limits::kMaxFileBytes) +
                       " bytes");
     }
+    if (got < kChunk) break;
   }
-  if (in.bad()) throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
+  if (std::ferror(in.get()))
+    throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
 
   JsonTextOptions options;
   options.comments = true;
