@@ -18,6 +18,8 @@
 // as the end of the text and ignore whatever follows.
 #include "platform/json/json_text.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -57,6 +59,66 @@ class CountingIterator {
   const char* at_;
   size_t* taken_;
 };
+
+// A JSON number token as a double, as strtod reads it, bit for bit. Most
+// numbers in the game's files are short decimals ("0.35", "-12.5e2"): their
+// digits fit a double exactly and their power of ten is one of the exact
+// ones (10^0 .. 10^22), so one multiplication or division rounds once, to
+// the nearest double, which is what a correct strtod returns (Clinger's fast
+// path). Anything else goes to strtod. This matters in the page, where the
+// C library's strtod works in software 128-bit arithmetic and took a fifth of
+// the game's start-up.
+double ReadJsonNumber(const char* text, char** end) {
+  static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr uint64_t kExactSignificand = uint64_t{1} << 53;
+  constexpr int kMaxDigits = 19;  // decimal digits that always fit a uint64_t
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto fallback = [&] { return std::strtod(text, end); };
+
+  const char* at = text;
+  const bool negative = *at == '-';
+  if (negative) ++at;
+  if (!digit(*at)) return fallback();
+  uint64_t significand = 0;
+  int digits = 0;    // significant digits taken into `significand`
+  int exponent = 0;  // of ten, for the digits after the point
+  const auto take = [&](char c) {
+    if (significand == 0 && c == '0') return true;  // a leading zero adds nothing
+    if (++digits > kMaxDigits) return false;
+    significand = significand * 10 + static_cast<uint64_t>(c - '0');
+    return true;
+  };
+  for (; digit(*at); ++at)
+    if (!take(*at)) return fallback();
+  if (*at == '.') {
+    ++at;
+    if (!digit(*at)) return fallback();
+    for (; digit(*at); ++at) {
+      if (!take(*at)) return fallback();
+      --exponent;
+    }
+  }
+  if (*at == 'e' || *at == 'E') {
+    ++at;
+    const bool negativeExponent = *at == '-';
+    if (*at == '+' || *at == '-') ++at;
+    if (!digit(*at)) return fallback();
+    int written = 0;
+    for (; digit(*at); ++at) {
+      written = written * 10 + (*at - '0');
+      if (written > 1000) return fallback();  // far past the exact powers anyway
+    }
+    exponent += negativeExponent ? -written : written;
+  }
+  if (significand > kExactSignificand || exponent < -22 || exponent > 22) return fallback();
+  double value = static_cast<double>(significand);
+  value = exponent < 0 ? value / kExactPowers[-exponent] : value * kExactPowers[exponent];
+  // The parser hands over the token alone; its end is where reading stopped.
+  *end = const_cast<char*>(at);  // NOLINT(cppcoreguidelines-pro-type-const-cast): strtod's contract
+  return negative ? -value : value;
+}
 
 // Builds the value from the parser's events; stops at the first problem.
 class Builder {
@@ -154,6 +216,19 @@ class Builder {
 };
 
 }  // namespace
+}  // namespace engine
+
+// The parser converts each floating-point token with its lexer's strtof;
+// for the text ParseJsonText reads, that is ReadJsonNumber. Only this
+// lexer (our iterator's) is touched: every other JSON reading is as before.
+template <>
+[[gnu::nonnull(2)]] inline void nlohmann::detail::lexer<
+    nlohmann::json, nlohmann::detail::iterator_input_adapter<engine::CountingIterator>>::
+    strtof(double& f, const char* str, char** endptr) noexcept {
+  f = engine::ReadJsonNumber(str, endptr);
+}
+
+namespace engine {
 
 std::string JsonTextError::Describe() const {
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;

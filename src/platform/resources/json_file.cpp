@@ -12,9 +12,12 @@
 // FIFO would block the game). The text is read with ParseJsonText, which
 // refuses deep nesting, duplicate keys and numbers beyond a double with line
 // and column, like syntax errors.
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -22,6 +25,14 @@
 #include "platform/resources/template_data.h"
 
 namespace engine {
+namespace {
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+}  // namespace
 
 std::optional<std::string> CheckResourcePath(std::string_view path) {
   if (path.empty()) return "the path is empty";
@@ -50,25 +61,39 @@ std::shared_ptr<const Json> ReadJsonResource(const std::filesystem::path& root,
   namespace fs = std::filesystem;
   const std::string file = ResourceFileName(path);
   const fs::path full = root / fs::path(file);
-  std::error_code ec;
-  fs::file_status status = fs::status(full, ec);
-  if (status.type() == fs::file_type::not_found) return nullptr;
-  if (ec) throw LoadError(file + ": cannot be read (" + ec.message() + ")");
-  if (!fs::is_regular_file(status)) throw LoadError(file + ": is not a regular file");
+  // One open and the checks on what it opened, rather than a look-up of
+  // the path followed by an open (in the page each file-system call on a
+  // path walks the virtual file system from its root). Opened without
+  // blocking, so a FIFO is refused rather than waited on.
+  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+  const FileCloser closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0)
+    throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
+  if (!S_ISREG(status.st_mode)) throw LoadError(file + ": is not a regular file");
 
-  std::ifstream in(full, std::ios::binary);
-  if (!in) throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
   std::string text;
-  char buffer[64 * 1024];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    text.append(buffer, static_cast<size_t>(in.gcount()));
+  constexpr size_t kChunk = 64 * 1024;
+  while (true) {
+    const size_t before = text.size();
+    text.resize(before + kChunk);
+    const ssize_t got = ::read(fd, text.data() + before, kChunk);
+    if (got < 0 && errno == EINTR) {
+      text.resize(before);
+      continue;
+    }
+    if (got < 0) throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
+    text.resize(before + static_cast<size_t>(got));
     if (text.size() > resource_limits::kMaxFileBytes) {
       throw LoadError(file + ": larger than " + std::to_string(resource_limits::kMaxFileBytes) +
                       " bytes");
     }
+    if (got == 0) break;
   }
-  if (in.bad()) throw LoadError(file + ": cannot be read (" + std::strerror(errno) + ")");
 
   JsonTextOptions options;
   options.comments = true;

@@ -4,7 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -104,6 +110,58 @@ TEST(JsonText, GoodTextGivesTheParsersValue) {
   ASSERT_TRUE(std::holds_alternative<JsonTextError>(refused));
   EXPECT_THAT(std::get<JsonTextError>(refused).Describe(),
               HasSubstr("column 129: nested deeper than 128 levels"));
+}
+
+// Numbers go through a short path of ours where that is exact; every one
+// must still be the double strtod reads, bit for bit (the game's recorded
+// runs depend on it).
+TEST(JsonText, NumbersAreTheDoublesStrtodReads) {
+  std::vector<std::string> tokens = {"0.1",
+                                     "-0.0",
+                                     "0.0",
+                                     "3.5",
+                                     "-12.5e2",
+                                     "1E+2",
+                                     "1e-22",
+                                     "1e22",
+                                     "1e23",
+                                     "-1.5e-7",
+                                     "0.30000000000000004",
+                                     "9007199254740992.0",
+                                     "9007199254740993.0",
+                                     "9007199254740995.0",
+                                     "123456789012345678901.5",
+                                     "0.000000000000000000000000001",
+                                     "4.9e-324",
+                                     "2.2250738585072014e-308",
+                                     "1.7976931348623157e308",
+                                     "1.00000000000000011102230246251565e0",
+                                     "100000000000000000000000e-23",
+                                     "0.0000000000000000000000001e25",
+                                     "7e-0",
+                                     "12345.678e-3"};
+  // Decimals of the kinds the game's files hold, and longer ones around them.
+  std::mt19937_64 random(23);
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(random() % 100000000000000000ull);
+    digits.resize(1 + random() % digits.size());
+    const size_t point = random() % (digits.size() + 1);
+    std::string token = (random() % 2 ? "-" : "") + digits.substr(0, point);
+    if (point == 0) token += "0";
+    if (point < digits.size()) token += "." + digits.substr(point);
+    if (random() % 3 == 0) token += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    tokens.push_back(token);
+  }
+  for (const std::string& token : tokens) {
+    auto result = ParseJsonText("[" + token + "]", {});
+    ASSERT_TRUE(std::holds_alternative<Json>(result)) << token;
+    const Json& value = std::get<Json>(result)[0];
+    if (value.is_number_integer()) continue;  // "12" stays an integer
+    ASSERT_TRUE(value.is_number_float()) << token;
+    EXPECT_EQ(std::bit_cast<uint64_t>(value.get<double>()),
+              std::bit_cast<uint64_t>(std::strtod(token.c_str(), nullptr)))
+        << token;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -634,6 +638,52 @@ TEST_F(ResourcesTest, ResourcePathsCannotLeaveTheRoot) {
   EXPECT_EQ(log.lines().size(), 0u);  // missing: the caller reports
   EXPECT_EQ(resources.Instantiate("Prefabs/Nothing", nullptr), nullptr);
   EXPECT_EQ(log.Errors("no template \"Prefabs/Nothing\""), 1);
+}
+
+// What a resource path may find on disk: nothing (the caller reports), or
+// something that is not a readable file, which is one line naming the file;
+// a FIFO is refused at once, never waited on.
+TEST_F(ResourcesTest, WhatIsNotAReadableFileIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& root)> make;
+    const char* path;
+    const char* error;  // nullptr: missing, no line
+  };
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&) {}, "Prefabs/Gone", nullptr},
+      {"a file where a folder is meant",
+       [](const fs::path& root) { Write(root / "Prefabs", "{}"); }, "Prefabs/Gap", nullptr},
+      {"a folder", [](const fs::path& root) { fs::create_directories(root / "Prefabs/Gap.json"); },
+       "Prefabs/Gap", "Prefabs/Gap.json: is not a regular file"},
+      {"a FIFO",
+       [](const fs::path& root) {
+         fs::create_directories(root / "Prefabs");
+         ASSERT_EQ(mkfifo((root / "Prefabs/Gap.json").c_str(), 0600), 0);
+       },
+       "Prefabs/Gap", "Prefabs/Gap.json: is not a regular file"},
+      {"an unreadable file",
+       [](const fs::path& root) {
+         Write(root / "Prefabs/Gap.json", "{}");
+         fs::permissions(root / "Prefabs/Gap.json", fs::perms::owner_write);
+       },
+       "Prefabs/Gap", "Prefabs/Gap.json: cannot be read (Permission denied)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseFiles({});
+    c.make(resources.root());
+    if (std::string(c.what) == "an unreadable file" && ::geteuid() == 0)
+      continue;  // root reads all
+    log.Clear();
+    EXPECT_EQ(resources.LoadTemplate(c.path), nullptr);
+    if (c.error) {
+      ASSERT_EQ(log.Errors(), 1);
+      EXPECT_EQ(log.lines()[0].text, c.error);
+    } else {
+      EXPECT_EQ(log.lines().size(), 0u);
+    }
+  }
 }
 
 // Whatever the bytes, a load either succeeds silently or fails with one line.
