@@ -281,14 +281,17 @@ struct Timing {
 bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
   // A bad script stops the program before the game starts.
   std::optional<engine::TouchScript>& touches = timing.touches;
-  if (options.touchesFile) {
-    auto script = engine::TouchScript::Load(*options.touchesFile, options.frameTime);
+  // The script's quick swipes are laid out over frames of `seconds`.
+  const auto load = [&](float seconds) {
+    auto script = engine::TouchScript::Load(*options.touchesFile, seconds);
     if (!script) {
       err << "lashline: --touches: " << script.error() << "\n";
       return false;
     }
     touches = std::move(script).value();
-  }
+    return true;
+  };
+  if (options.touchesFile && !load(options.frameTime)) return false;
   // A recording replays the session it was made in only at its frame time.
   float& frameTime = timing.frameTime;
   frameTime = options.frameTime;
@@ -300,15 +303,8 @@ bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
       return false;
     }
     frameTime = *touches->frameTime();
-    // Its quick swipes are laid out over the frames they will play in.
-    if (frameTime != options.frameTime) {
-      auto script = engine::TouchScript::Load(*options.touchesFile, frameTime);
-      if (!script) {
-        err << "lashline: --touches: " << script.error() << "\n";
-        return false;
-      }
-      touches = std::move(script).value();
-    }
+    // Laid out again over the frames it will play in.
+    if (frameTime != options.frameTime && !load(frameTime)) return false;
   }
   int& frames = timing.frames;
   frames = options.frames;
