@@ -40,17 +40,24 @@ struct SlicedRun {
   std::function<void(double)> finished;
   double workSeconds = 0;
 
+  // In the page a clock read is a call out to JavaScript, about a hundredth
+  // of a simulated frame; a slice reads it every few frames (a quarter of a
+  // millisecond of frames) and once at its end.
+  static constexpr int kFramesPerClockRead = 8;
+
   static void Slice(void* data) {
     auto* run = static_cast<SlicedRun*>(data);
     const auto start = std::chrono::steady_clock::now();
-    std::chrono::duration<double> spent{0};
+    auto spent = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     bool over = run->done();
-    while (!over && spent.count() < Host::kSliceSeconds) {
+    for (int frames = 1; !over; ++frames) {
       run->scene->Tick(run->frameTime);
-      spent = std::chrono::steady_clock::now() - start;
       over = run->done();
+      if (frames % kFramesPerClockRead == 0 && spent() >= Host::kSliceSeconds) break;
     }
-    run->workSeconds += spent.count();
+    run->workSeconds += spent();
     if (!over) return;
     emscripten_cancel_main_loop();
     run->finished(run->workSeconds);

@@ -96,12 +96,12 @@ class Host {
   /// computed, drawing nothing, until `done` returns true (asked before each
   /// frame); then calls `finished` with the seconds the frames took. Returns
   /// true when all of it happened before it returned. In the browser build
-  /// it returns false at once: the frames run in slices of at most
-  /// kSliceSeconds of work, the page gets its turn between slices (so it
-  /// stays responsive however long the run), and the seconds are those
-  /// inside the slices. Then the scene and whatever `done` and `finished`
-  /// use must outlive the caller's stack: the host keeps copies of both and
-  /// lets go of them once `finished` has run (which may end the host itself).
+  /// it returns false at once: the frames run in slices of about
+  /// kSliceSeconds of work (the clock is read every few frames), the page gets its turn between
+  /// slices (so it stays responsive however long the run), and the seconds are those inside the
+  /// slices. Then the scene and whatever `done` and `finished` use must outlive the caller's stack:
+  /// the host keeps copies of both and lets go of them once `finished` has run (which may end the
+  /// host itself).
   virtual bool RunUntil(Scene& scene, float frameTime, const std::function<bool()>& done,
                         const std::function<void(double seconds)>& finished);
   static constexpr double kSliceSeconds = 0.012;
