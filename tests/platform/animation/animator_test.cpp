@@ -404,7 +404,7 @@ TEST_F(AnimatorFixture, ATemplateNamesItsControllerByPathAndTheLoaderReadsIt) {
   auto* chestAnimator = chest->GetComponent<Animator>();
   ASSERT_NE(chestAnimator, nullptr);
   EXPECT_EQ(chestAnimator->speed(), 2);
-  EXPECT_EQ(chestAnimator->controller()->states[1].clip->name, "Animations/ChestOpen");
+  EXPECT_EQ(chestAnimator->controller()->states[1].clipPath, "Animations/ChestOpen");
   RunFrames(10);
   EXPECT_EQ(chestAnimator->currentStateName(), "Closed");
 
@@ -415,10 +415,13 @@ TEST_F(AnimatorFixture, ATemplateNamesItsControllerByPathAndTheLoaderReadsIt) {
   EXPECT_EQ(log.Errors(), 0);
 }
 
-TEST_F(AnimatorFixture, AMalformedClipFailsTheInstanceWithOneLineNamingTheFileAndPlace) {
+// The chest's only state is its default one, so its clip is loaded as the
+// instance wakes: the instance is made and the lid keeps its pose.
+TEST_F(AnimatorFixture, AMalformedClipIsReportedOnWakingInOneLineNamingTheFileAndPlace) {
   test_support::ScratchDir folder{"animation"};
   folder.Write("Prefabs/Chest.json", R"({"name": "Chest",
-    "components": [{"type": "Animator", "controller": "Animations/Chest"}]})");
+    "components": [{"type": "Animator", "controller": "Animations/Chest"}],
+    "children": [{"name": "Lid", "transform": {"rotation": [10, 0, 0]}}]})");
   folder.Write("Animations/Chest.json",
                R"({"states": [{"name": "Open", "clip": "Animations/ChestOpen"}]})");
   folder.Write("Animations/ChestOpen.json", R"({"duration": 0.5,
@@ -427,13 +430,73 @@ TEST_F(AnimatorFixture, AMalformedClipFailsTheInstanceWithOneLineNamingTheFileAn
   resources.SetRoot(folder.path());
   RegisterAnimationLoaders(resources);
 
-  EXPECT_EQ(resources.Instantiate("Prefabs/Chest", nullptr), nullptr);
+  GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+  ASSERT_NE(chest, nullptr);
   ASSERT_EQ(log.Errors(), 1);
   EXPECT_THAT(
       log.lines()[0].text,
       HasSubstr("Animations/ChestOpen.json at /bones/Lid/rotation/0/1: expected [x, y, z]"));
   RunFrames(5);
   EXPECT_EQ(log.Errors(), 1);
+  EXPECT_NEAR(AngleBetween(chest->transform().Find("Lid")->localRotation(), Euler(10, 0, 0)), 0,
+              0.01f);
+}
+
+// A clip named by path is loaded when its state is first entered: a bad clip
+// the character has not played yet neither stops it nor shows until then.
+TEST_F(AnimatorFixture, ABadClipIsReportedWhenItsStateIsEnteredAndThePoseHolds) {
+  const struct {
+    const char* brokenFile;  // nullptr: no file at all
+    const char* message;
+  } cases[] = {
+      {R"({"duration": 0.5, "bones": {"Lid": {"rotation": [[0, [0, 0]]]}}})",
+       "Animations/Broken.json at /bones/Lid/rotation/0/1: expected [x, y, z]"},
+      {nullptr,
+       "Animator on 'Chest': no clip 'Animations/Broken' for state 'Break' of controller "
+       "'Animations/Chest'"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    log.Clear();
+    test_support::ScratchDir folder{"animation"};
+    folder.Write("Prefabs/Chest.json", R"({"name": "Chest",
+      "components": [{"type": "Animator", "controller": "Animations/Chest"}],
+      "children": [{"name": "Lid"}]})");
+    folder.Write("Animations/Chest.json", R"({"triggers": ["Open", "Break"],
+      "states": [{"name": "Closed", "clip": "Animations/ChestClosed", "loop": true},
+                 {"name": "Open", "clip": "Animations/ChestOpen"},
+                 {"name": "Break", "clip": "Animations/Broken"}],
+      "transitions": [{"from": "Closed", "to": "Open", "trigger": "Open", "duration": 0},
+                      {"from": "*", "to": "Break", "trigger": "Break", "duration": 0}]})");
+    folder.Write("Animations/ChestClosed.json", R"({"duration": 1,
+      "bones": {"Lid": {"rotation": [[0, [0, 0, 0]]]}}})");
+    folder.Write("Animations/ChestOpen.json", R"({"duration": 0.5,
+      "bones": {"Lid": {"rotation": [[0, [0, 0, 0]], [0.5, [-80, 0, 0]]]}}})");
+    if (c.brokenFile) folder.Write("Animations/Broken.json", c.brokenFile);
+    auto& resources = scene.Module<Resources>();
+    resources.SetRoot(folder.path());
+    RegisterAnimationLoaders(resources);
+
+    GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+    ASSERT_NE(chest, nullptr);
+    auto* chestAnimator = chest->GetComponent<Animator>();
+    Transform* lid = chest->transform().Find("Lid");
+    chestAnimator->SetTrigger("Open");
+    RunFrames(32);
+    EXPECT_EQ(chestAnimator->currentStateName(), "Open");
+    EXPECT_NEAR(AngleBetween(lid->localRotation(), Euler(-80, 0, 0)), 0, 0.01f);
+    EXPECT_EQ(log.Errors(), 0) << "reported before its state was entered";
+
+    chestAnimator->SetTrigger("Break");
+    RunFrames(10);
+    EXPECT_EQ(chestAnimator->currentStateName(), "Break");
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_EQ(log.Errors(c.message), 1);
+    EXPECT_NEAR(AngleBetween(lid->localRotation(), Euler(-80, 0, 0)), 0, 0.01f)
+        << "the lid keeps its last pose";
+    scene.Destroy(*chest);
+    scene.FlushDestroyed();
+  }
 }
 
 }  // namespace
