@@ -1,5 +1,6 @@
-// One-shot effects. The templates are read once, when the service is made,
-// so placing an effect never touches the resource store. Each copy ends by
+// One-shot effects. Each template is read once, when its kind is first
+// placed (not when the service is made: the first frame has no use for
+// them), so later placements never touch the resource store. Each copy ends by
 // its own tween timer (an interval of the system's main duration, then a
 // destroy); the timer is linked to the copy, so a copy destroyed with its
 // world takes its timer with it. Assumes the world sits at the origin,
@@ -15,22 +16,23 @@
 void VFXService::Inject(engine::ioc::Injector& injector) {
   BaseService::Inject(injector);
   particlesGameobject.clear();
-  engine::Resources& resources = scene->Module<engine::Resources>();
-  for (int32_t kind = static_cast<int32_t>(EParticlesMain::Death_poof_FX);
-       kind < static_cast<int32_t>(EParticlesMain::End); ++kind) {
-    const auto particleType = static_cast<EParticlesMain>(kind);
-    const std::string path = std::string(PATH) + EParticlesMainName(particleType);
-    particlesGameobject[particleType] =
-        resources.Exists(path) ? resources.LoadTemplate(path) : nullptr;
-  }
 }
 
 void VFXService::InitWorld(engine::GameObject& newWorld) {
   world = engine::Ref<engine::GameObject>(newWorld);
 }
 
-const engine::Template* VFXService::TemplateOf(EParticlesMain particleType) const {
+const engine::Template* VFXService::TemplateOf(EParticlesMain particleType) {
   auto found = particlesGameobject.find(particleType);
+  const bool aKind =
+      particleType >= EParticlesMain::Death_poof_FX && particleType < EParticlesMain::End;
+  if (found == particlesGameobject.end() && aKind && scene) {
+    // A missing file comes back empty without a line; the error below names it.
+    const std::string path = std::string(PATH) + EParticlesMainName(particleType);
+    found = particlesGameobject
+                .emplace(particleType, scene->Module<engine::Resources>().LoadTemplate(path))
+                .first;
+  }
   if (found == particlesGameobject.end() || !found->second) {
     if (scene)
       scene->log().Error("VFXService: no effect template for " + EParticlesMainName(particleType));

@@ -141,12 +141,28 @@ TEST_F(Effects, AnEffectGoesWithItsWorldAndItsTimerThenDoesNothing) {
   EXPECT_EQ(log.Errors(), 0);
 }
 
-TEST_F(Effects, TemplatesAreReadOnceWhenTheServiceIsMade) {
+TEST_F(Effects, ATemplateIsReadOnceWhenItsKindIsFirstPlaced) {
   IVFXService& vfx = Service();
   vfx.InitWorld(*world);
+  EXPECT_NE(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
   assets.Remove("Prefabs/VFX/Hit_FX");
   scene.Module<engine::Resources>().ClearCache();
   EXPECT_NE(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
+}
+
+// Making the service reads nothing: a broken template shows when its kind is
+// first placed, and the other kind still works.
+TEST_F(Effects, MakingTheServiceReadsNoTemplate) {
+  assets.Write("Prefabs/VFX/Hit_FX", R"({"name": "Hit_FX", "components": [{"type": "Nope"}]})");
+  IVFXService& vfx = Service();
+  vfx.InitWorld(*world);
+  EXPECT_EQ(log.Errors(), 0);
+  EXPECT_NE(vfx.CreateParticle(EParticlesMain::Death_poof_FX, Vec3(0), Vec3(1)), nullptr);
+  EXPECT_EQ(log.Errors(), 0);
+  EXPECT_EQ(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
+  EXPECT_EQ(log.Errors("Prefabs/VFX/Hit_FX"), 1) << "the broken file, named once";
+  EXPECT_EQ(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
+  EXPECT_EQ(log.Errors("Prefabs/VFX/Hit_FX"), 1);
 }
 
 TEST_F(Effects, WhatCannotBePlacedIsAnErrorLineAndNoObject) {
