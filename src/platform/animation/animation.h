@@ -78,12 +78,17 @@
 //   A clip given by resource path is loaded, through the scene's Resources,
 //   when an animator first enters its state (the default state when the
 //   controller is bound: when the animator wakes, or SetController on an
-//   awake animator), so a character pays only for the clips it plays. A
-//   clip that cannot be loaded is reported once, when its state is entered:
-//   a malformed file by the resource loader's line naming the file and the
-//   place, a missing one by a line naming the animator, the clip, the state
-//   and the controller. Its state then lasts 1 s of state time, fires no
-//   events and holds the bones' last pose.
+//   awake animator), so the first frame pays only for the clips it shows.
+//   From the scene's second frame on, the Animators runner has each
+//   animator read ahead one clip of its controller it has not loaded yet,
+//   in state order, in each frame that loaded no clip for it otherwise; so
+//   no frame of an animator reads more than one clip, and a state entered
+//   later seldom waits for a read. A clip that cannot be loaded is reported
+//   once, when it is read: a malformed file by the resource loader's line
+//   naming the file and the place, a missing one by a line naming the
+//   animator, the clip, the state and the controller; it is never read
+//   again. Its state then lasts 1 s of state time, fires no events and
+//   holds the bones' last pose.
 //
 // Data files (JSON assets under the assets root, loaded by resource path
 // through Resources once RegisterAnimationLoaders has run; see resources.h)
@@ -306,6 +311,11 @@ class Animator : public Component {
   /// Loops of one looping state whose events a single frame fires at most.
   static constexpr int kMaxEventLoopsPerFrame = 64;
 
+  /// States of the controller whose clip this animator has read, or found
+  /// bad (an empty or inline state counts once its turn came); for tools
+  /// and tests.
+  int clipsLoaded() const;
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -340,6 +350,9 @@ class Animator : public Component {
   void Restart();
   void Bind();
   void LoadClip(int state);
+  /// Loads the first state's clip not loaded yet, unless a clip was read
+  /// for this animator in the current frame.
+  void ReadAheadOneClip();
   int BoneSlot(const BoneCurves& curves, const AnimationClip& clip);
   /// Clip duration, or 1 s for an empty or failed state.
   double StateLength(int state) const;
@@ -367,6 +380,7 @@ class Animator : public Component {
   float blendDuration_ = 0;  // seconds of animator time
   std::vector<BoundBone> bones_;
   std::vector<StateClip> clips_;         // one per state of the controller
+  int64_t lastClipReadFrame_ = -1;       // the frame of the latest read by path
   std::vector<BonePose> poseA_, poseB_;  // scratch, one per controller bone
   std::vector<FiredEvent> fired_;        // scratch, this frame's events
   std::vector<std::string> reportedTriggers_, reportedReceivers_;

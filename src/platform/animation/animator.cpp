@@ -78,6 +78,7 @@ void Animator::LoadClip(int state) {
   const AnimatorState& s = controller_->states[state];
   slot.clip = s.clip;
   if (!slot.clip && !s.clipPath.empty()) {
+    lastClipReadFrame_ = scene().time().frameCount();
     Resources* resources = scene().FindModule<Resources>();
     if (resources) slot.clip = resources->LoadAsset<AnimationClip>(s.clipPath);
     if (!slot.clip) {
@@ -97,6 +98,22 @@ void Animator::LoadClip(int state) {
     slot.boneSlots.push_back(BoneSlot(curves, *slot.clip));
   poseA_.resize(bones_.size());
   poseB_.resize(bones_.size());
+}
+
+void Animator::ReadAheadOneClip() {
+  if (!controller_ || !bound_ || lastClipReadFrame_ == scene().time().frameCount()) return;
+  for (size_t state = 0; state < clips_.size(); ++state) {
+    if (clips_[state].status != StateClip::Status::Unread) continue;
+    LoadClip(static_cast<int>(state));
+    // An empty or inline state costs no read: go on to one that does.
+    if (lastClipReadFrame_ == scene().time().frameCount()) return;
+  }
+}
+
+int Animator::clipsLoaded() const {
+  return static_cast<int>(std::count_if(clips_.begin(), clips_.end(), [](const StateClip& c) {
+    return c.status != StateClip::Status::Unread;
+  }));
 }
 
 int Animator::BoneSlot(const BoneCurves& curves, const AnimationClip& clip) {
@@ -398,7 +415,12 @@ void Animators::AdvanceAll() {
       animators_[i] = nullptr;
       continue;
     }
-    scene_.Guard("animator", [&] { animator->Advance(seconds); });
+    scene_.Guard("animator", [&] {
+      animator->Advance(seconds);
+      // The first frame reads only what it shows; the rest comes a clip a frame.
+      if (scene_.time().frameCount() >= 2 && animator->isActiveAndEnabled())
+        animator->ReadAheadOneClip();
+    });
   }
   std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
 }
