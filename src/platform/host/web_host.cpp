@@ -206,6 +206,29 @@ EM_JS(int, TouchScreenOnly, (), {
   return window.matchMedia && matchMedia('(pointer: coarse) and (hover: none)').matches ? 1 : 0;
 });
 
+// The page's shell makes the canvas's WebGL context while the game's files
+// download, and that context is the one the game gets: it must have been
+// asked for with the game's attributes. Writes the names of those that
+// differ (empty when none do, or when the shell made none) to `out`.
+EM_JS(void, EarlyContextDifference,
+      (int alpha, int depth, int stencil, int antialias, int premultipliedAlpha,
+       int preserveDrawingBuffer, int highPerformance, char* out, int size), {
+  var early = window.lashlineEarlyContextAttributes;
+  var differ = [];
+  if (early) {
+    var wanted = {
+      alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: !!antialias,
+      premultipliedAlpha: !!premultipliedAlpha, preserveDrawingBuffer: !!preserveDrawingBuffer,
+      powerPreference: highPerformance ? 'high-performance' : 'default',
+      failIfMajorPerformanceCaveat: false
+    };
+    for (var name in wanted) {
+      if (early[name] !== wanted[name]) differ.push(name);
+    }
+  }
+  stringToUTF8(differ.join(', '), out, size);
+});
+
 // Tells the page that the WebGL context was lost (1) or is back (0).
 EM_JS(void, NotifyContext, (int lost), {
   var handler = lost ? Module.onContextLost : Module.onContextRestored;
@@ -336,6 +359,7 @@ struct WebHost::Page {
   int refreshRate = kRefreshRateBeforeTiming;
   std::vector<double> intervals;  // seconds, while the refresh rate is measured
   std::string stateText;          // what lashline_page_state last returned
+  std::string contextProblem;     // said once a scene's log is there
 
   ~Page() {
     PublishState(nullptr);
@@ -699,6 +723,16 @@ Result<std::unique_ptr<WebHost>> WebHost::Create(const WebSettings& settings) {
   page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
   // The page's shell knows this line and says it to the player in its own words.
   if (page.context <= 0) return Fail("this browser offers no WebGL 2");
+  char differ[256] = {};
+  EarlyContextDifference(attributes.alpha, attributes.depth, attributes.stencil,
+                         attributes.antialias, attributes.premultipliedAlpha,
+                         attributes.preserveDrawingBuffer,
+                         attributes.powerPreference == EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE,
+                         differ, sizeof differ);
+  if (differ[0]) {
+    page.contextProblem = std::string("web: the page made the WebGL context with other ") + differ +
+                          " than the game asks for; the game draws on it as made";
+  }
   emscripten_webgl_make_context_current(page.context);
 
   RendererSettings rendererSettings;
@@ -746,6 +780,10 @@ void WebHost::Attach(Scene& scene) {
   // Events carry the page's clock (performance.now(), milliseconds); the
   // frame being run started at the animation frame's moment on that clock.
   page.input->SetSourceClock([p = &page] { return p->frameStartMs / 1000.0; });
+  if (!page.contextProblem.empty()) {
+    scene.log().Error(page.contextProblem);
+    page.contextProblem.clear();
+  }
   page.width = page.height = 0;  // hands the size to the new Input
   page.FollowCanvasSize();
   scene.Module<Haptics>().SetDevice(std::make_unique<VibrationDevice>());
