@@ -802,6 +802,14 @@ void WebHost::Attach(Scene& scene) {
 
 int WebHost::Run(Scene& scene) {
   if (page_->scene != &scene) Attach(scene);
+  // The first frame is drawn now rather than at the next animation frame,
+  // which would come up to a frame's time later with nothing left to do
+  // before it: the browser shows the picture at its next refresh either
+  // way. The animation frame after it is then one frame long, as after a
+  // hidden page, and the refresh rate is measured from the ones after.
+  Page& page = *page_;
+  page.Frame(emscripten_get_now());
+  page.lastFrameMs = -1;
   // The browser calls OnFrame once per animation frame from now on, after
   // this has returned (nothing on the caller's stack survives that).
   emscripten_set_main_loop_arg(&Page::OnFrame, page_.get(), 0, EM_FALSE);
