@@ -117,18 +117,17 @@ class PlainCallable<R(Args...)> {
   static constexpr size_t kCaptureBytes = 40;
 
   PlainCallable() = default;
+  /// Taken by value: what it holds is a few plain bytes.
   template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, PlainCallable> &&
-           std::is_invocable_r_v<R, const std::remove_cvref_t<F>&, Args...>)
-      PlainCallable(F&& callable) {  // NOLINT(google-explicit-constructor): stands in for a lambda
-    using Held = std::remove_cvref_t<F>;
-    static_assert(std::is_trivially_copyable_v<Held> && std::is_trivially_destructible_v<Held>,
+  requires(!std::is_same_v<F, PlainCallable> && std::is_invocable_r_v<R, const F&, Args...>)
+      PlainCallable(F callable) {  // NOLINT(google-explicit-constructor): stands in for a lambda
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
                   "a PlainCallable captures plain values only");
-    static_assert(sizeof(Held) <= kCaptureBytes && alignof(Held) <= alignof(std::max_align_t),
+    static_assert(sizeof(F) <= kCaptureBytes && alignof(F) <= alignof(std::max_align_t),
                   "a PlainCallable captures at most kCaptureBytes");
-    ::new (static_cast<void*>(captures_)) Held(std::forward<F>(callable));
+    ::new (static_cast<void*>(captures_)) F(callable);
     call_ = [](const unsigned char* captures, Args... args) -> R {
-      return (*std::launder(reinterpret_cast<const Held*>(captures)))(std::forward<Args>(args)...);
+      return (*std::launder(reinterpret_cast<const F*>(captures)))(std::forward<Args>(args)...);
     };
   }
 
