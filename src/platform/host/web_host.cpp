@@ -212,7 +212,8 @@ EM_JS(int, TouchScreenOnly, (), {
 // differ (empty when none do, or when the shell made none) to `out`.
 EM_JS(void, EarlyContextDifference,
       (int alpha, int depth, int stencil, int antialias, int premultipliedAlpha,
-       int preserveDrawingBuffer, int highPerformance, char* out, int size), {
+       int preserveDrawingBuffer, int highPerformance, int failIfMajorPerformanceCaveat, char* out,
+       int size), {
   var early = window.lashlineEarlyContextAttributes;
   var differ = [];
   if (early) {
@@ -220,7 +221,7 @@ EM_JS(void, EarlyContextDifference,
       alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: !!antialias,
       premultipliedAlpha: !!premultipliedAlpha, preserveDrawingBuffer: !!preserveDrawingBuffer,
       powerPreference: highPerformance ? 'high-performance' : 'default',
-      failIfMajorPerformanceCaveat: false
+      failIfMajorPerformanceCaveat: !!failIfMajorPerformanceCaveat
     };
     for (var name in wanted) {
       if (early[name] !== wanted[name]) differ.push(name);
@@ -728,7 +729,7 @@ Result<std::unique_ptr<WebHost>> WebHost::Create(const WebSettings& settings) {
                          attributes.antialias, attributes.premultipliedAlpha,
                          attributes.preserveDrawingBuffer,
                          attributes.powerPreference == EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE,
-                         differ, sizeof differ);
+                         attributes.failIfMajorPerformanceCaveat, differ, sizeof differ);
   if (differ[0]) {
     page.contextProblem = std::string("web: the page made the WebGL context with other ") + differ +
                           " than the game asks for; the game draws on it as made";
