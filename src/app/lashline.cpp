@@ -42,6 +42,13 @@
 
 namespace {
 
+// Each step of the start-up is a function of its own, never folded into the
+// one that calls it: the page's WebAssembly is compiled a function at a
+// time, when the function is first called, so a step folded in would make
+// every start pay for the code of the options it did not take (the bot,
+// the view check, the trace, the headless host's pictures).
+#define LASHLINE_START_STEP [[gnu::noinline]]
+
 constexpr int kBadStart = 2;
 constexpr const char* kStartScene = "Scenes/Main";
 // The product's names, which the engine leaves to the application.
@@ -58,8 +65,8 @@ std::filesystem::path AssetsRoot(const CommandLine& options) {
 /// Without --headless it is the player's window (the page's canvas in the
 /// browser); with no display to open it on, the message says how to play
 /// headless instead.
-std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, float frameTime,
-                                       std::ostream& err) {
+LASHLINE_START_STEP std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames,
+                                                           float frameTime, std::ostream& err) {
   const bool pictures = options.screenshotFile || options.screenshotDir;
   if (options.headless) {
     engine::HeadlessSettings settings;
@@ -111,7 +118,7 @@ std::unique_ptr<engine::Host> MakeHost(const CommandLine& options, int frames, f
 /// --settings (a bot run, the benchmark, a replay) never touches the
 /// player's progress: it starts from fresh values in memory, or from those a
 /// replayed recording started from.
-std::unique_ptr<engine::Settings> MakeSettings(
+LASHLINE_START_STEP std::unique_ptr<engine::Settings> MakeSettings(
     engine::Scene& scene, const CommandLine& options, const std::filesystem::path& settingsPath,
     const std::optional<std::map<std::string, int32_t>>& recorded) {
   if (!options.settingsFile && options.headless) {
@@ -249,8 +256,9 @@ constexpr float kAfterScriptSeconds = 1;
 
 /// The checks of the command line that need no scene; false after telling
 /// `err` why the run cannot start.
-bool CheckOptions(const CommandLine& options, const std::filesystem::path& settingsPath,
-                  std::ostream& err) {
+LASHLINE_START_STEP bool CheckOptions(const CommandLine& options,
+                                      const std::filesystem::path& settingsPath,
+                                      std::ostream& err) {
   if (options.levels && (!options.headless || options.screenshotFile || options.screenshotDir)) {
     err << "lashline: --levels plays headless and takes no pictures; add --headless, leave out "
            "--screenshot and --screenshot-every\n";
@@ -278,7 +286,7 @@ struct Timing {
 
 /// Reads the touch script and settles the frame time and count; false after
 /// telling `err` why the run cannot start.
-bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
+LASHLINE_START_STEP bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
   // A bad script stops the program before the game starts.
   std::optional<engine::TouchScript>& touches = timing.touches;
   // The script's quick swipes are laid out over frames of `seconds`.
@@ -319,8 +327,9 @@ bool ReadTiming(const CommandLine& options, Timing& timing, std::ostream& err) {
 
 /// The level --level names, checked against the registered ELevels; false
 /// after telling `err` which levels there are.
-bool ReadForcedLevel(const CommandLine& options, const engine::TypeRegistry& types,
-                     std::optional<ELevels>& forcedLevel, std::ostream& err) {
+LASHLINE_START_STEP bool ReadForcedLevel(const CommandLine& options,
+                                         const engine::TypeRegistry& types,
+                                         std::optional<ELevels>& forcedLevel, std::ostream& err) {
   if (!options.level) return true;
   const engine::EnumInfo* levels = types.FindEnum("ELevels");
   int32_t value = 0;
@@ -335,8 +344,9 @@ bool ReadForcedLevel(const CommandLine& options, const engine::TypeRegistry& typ
 
 /// The start scene, built but not yet awake, with the forced level in place;
 /// null after telling `err` why it cannot be built.
-engine::GameObject* BuildStartScene(engine::Scene& scene, const std::optional<ELevels>& forcedLevel,
-                                    std::ostream& err) {
+LASHLINE_START_STEP engine::GameObject* BuildStartScene(engine::Scene& scene,
+                                                        const std::optional<ELevels>& forcedLevel,
+                                                        std::ostream& err) {
   engine::Resources& resources = scene.Module<engine::Resources>();
   std::shared_ptr<const engine::Template> startScene = resources.LoadTemplate(kStartScene);
   if (!startScene) {
@@ -368,9 +378,10 @@ engine::GameObject* BuildStartScene(engine::Scene& scene, const std::optional<EL
 
 /// The host, and the scene with the game's types and asset loaders; null
 /// after telling `err` why not.
-std::unique_ptr<Session> MakeSession(const CommandLine& options,
-                                     const std::filesystem::path& settingsPath,
-                                     const Timing& timing, std::ostream& out, std::ostream& err) {
+LASHLINE_START_STEP std::unique_ptr<Session> MakeSession(const CommandLine& options,
+                                                         const std::filesystem::path& settingsPath,
+                                                         const Timing& timing, std::ostream& out,
+                                                         std::ostream& err) {
   auto session = std::make_unique<Session>(options, settingsPath, out, err);
   session->host = MakeHost(options, timing.frames, timing.frameTime, err);
   if (!session->host) return nullptr;
@@ -386,7 +397,7 @@ std::unique_ptr<Session> MakeSession(const CommandLine& options,
 /// Opens the --trace file (or standard output for "-"), brings up the
 /// publisher SDK and hangs the trace writer on the scene; false after
 /// telling `err` the file cannot be written.
-bool OpenTrace(Session& session) {
+LASHLINE_START_STEP bool OpenTrace(Session& session) {
   const CommandLine& options = session.options;
   engine::Scene& scene = session.scene;
   const bool traceToOut = options.traceFile && *options.traceFile == "-";
@@ -407,7 +418,8 @@ bool OpenTrace(Session& session) {
 
 /// Reads the settings into the scene; the values they started from, or
 /// none after telling `err` that a replayed recording started from others.
-std::optional<std::map<std::string, int32_t>> OpenSettings(Session& session, const Timing& timing) {
+LASHLINE_START_STEP std::optional<std::map<std::string, int32_t>> OpenSettings(
+    Session& session, const Timing& timing) {
   const CommandLine& options = session.options;
   engine::Scene& scene = session.scene;
   const std::optional<std::map<std::string, int32_t>> recorded =
@@ -430,8 +442,10 @@ std::optional<std::map<std::string, int32_t>> OpenSettings(Session& session, con
 
 /// Hands the scene to the host, with its sound, the pictures' size, the
 /// touches to play and the recorder of the touches made.
-void AttachHost(Session& session, const std::optional<engine::TouchScript>& touches,
-                float frameTime, const std::map<std::string, int32_t>& startSettings) {
+LASHLINE_START_STEP void AttachHost(Session& session,
+                                    const std::optional<engine::TouchScript>& touches,
+                                    float frameTime,
+                                    const std::map<std::string, int32_t>& startSettings) {
   const CommandLine& options = session.options;
   engine::Scene& scene = session.scene;
   engine::Host& host = *session.host;
@@ -456,46 +470,58 @@ void AttachHost(Session& session, const std::optional<engine::TouchScript>& touc
   }
 }
 
-/// The bot and its stage runner, the view check and the analytics link: they
-/// watch from the first stage load on, so they exist before the start scene
-/// wakes.
-void AddWatchers(Session& session) {
+LASHLINE_START_STEP void AddBot(Session& session) {
   const CommandLine& options = session.options;
   engine::Scene& scene = session.scene;
   std::ostream& out = session.out;
-  if (options.bot) {
-    StageRunner::Settings runnerSettings;
-    runnerSettings.stages = options.levels.value_or(0);
-    session.runner = std::make_unique<StageRunner>(scene, runnerSettings);
-    session.runner->onStageEnd = [&out](const StageRunner::StageResult& result) {
-      out << StageRunner::Describe(result) << "\n" << std::flush;
-    };
-    session.bot = std::make_unique<SwipeBot>(scene);
-  }
-  if (options.checkView) {
-    ViewCheck::Settings checkSettings;
-    if (options.width) checkSettings.screenWidth = static_cast<float>(*options.width);
-    if (options.height) checkSettings.screenHeight = static_cast<float>(*options.height);
-    session.viewCheck = std::make_unique<ViewCheck>(scene, checkSettings);
-    session.viewCheck->onStage =
-        [&out, check = session.viewCheck.get()](const ViewCheck::StageFigures& stage) {
-          for (const std::string& line : check->Describe(stage)) out << line << "\n";
-          out << std::flush;
-        };
-  }
-  if (options.analyticsUrl) {
-    // A tool run without --settings keeps its queue in memory, off the player's files.
-    std::optional<std::filesystem::path> queueFile;
-    if (options.settingsFile || !options.headless)
-      queueFile = AnalyticsLink::QueueFileBeside(session.settingsPath);
-    session.analytics = std::make_unique<AnalyticsLink>(scene, *options.analyticsUrl, queueFile);
-  }
+  StageRunner::Settings runnerSettings;
+  runnerSettings.stages = options.levels.value_or(0);
+  session.runner = std::make_unique<StageRunner>(scene, runnerSettings);
+  session.runner->onStageEnd = [&out](const StageRunner::StageResult& result) {
+    out << StageRunner::Describe(result) << "\n" << std::flush;
+  };
+  session.bot = std::make_unique<SwipeBot>(scene);
+}
+
+LASHLINE_START_STEP void AddViewCheck(Session& session) {
+  const CommandLine& options = session.options;
+  engine::Scene& scene = session.scene;
+  std::ostream& out = session.out;
+  ViewCheck::Settings checkSettings;
+  if (options.width) checkSettings.screenWidth = static_cast<float>(*options.width);
+  if (options.height) checkSettings.screenHeight = static_cast<float>(*options.height);
+  session.viewCheck = std::make_unique<ViewCheck>(scene, checkSettings);
+  session.viewCheck->onStage =
+      [&out, check = session.viewCheck.get()](const ViewCheck::StageFigures& stage) {
+        for (const std::string& line : check->Describe(stage)) out << line << "\n";
+        out << std::flush;
+      };
+}
+
+LASHLINE_START_STEP void AddAnalyticsLink(Session& session) {
+  const CommandLine& options = session.options;
+  engine::Scene& scene = session.scene;
+  // A tool run without --settings keeps its queue in memory, off the player's files.
+  std::optional<std::filesystem::path> queueFile;
+  if (options.settingsFile || !options.headless)
+    queueFile = AnalyticsLink::QueueFileBeside(session.settingsPath);
+  session.analytics = std::make_unique<AnalyticsLink>(scene, *options.analyticsUrl, queueFile);
+}
+
+/// The bot and its stage runner, the view check and the analytics link: they
+/// watch from the first stage load on, so they exist before the start scene
+/// wakes.
+LASHLINE_START_STEP void AddWatchers(Session& session) {
+  const CommandLine& options = session.options;
+  if (options.bot) AddBot(session);
+  if (options.checkView) AddViewCheck(session);
+  if (options.analyticsUrl) AddAnalyticsLink(session);
 }
 
 /// After the frames: the view check's verdict, the last analytics events,
 /// the trace and the recording written out. Returns the exit status, raised
 /// from `status` when an output could not be written in full.
-int FinishRun(Session& session, int status) {
+LASHLINE_START_STEP int FinishRun(Session& session, int status) {
   const CommandLine& options = session.options;
   if (session.viewCheck) {
     session.viewCheck->Flush();
@@ -531,7 +557,7 @@ int FinishRun(Session& session, int status) {
 /// then the end of the run. Exit status 0 only if every stage was won; 0 at
 /// once where the frames run after this returns (the browser), where the
 /// session goes when its stages are over.
-int PlayStages(std::unique_ptr<Session> owned) {
+LASHLINE_START_STEP int PlayStages(std::unique_ptr<Session> owned) {
   // Shared with the end of the run, which may come after this has returned.
   const std::shared_ptr<Session> session = std::move(owned);
   engine::Scene& scene = session->scene;
@@ -556,7 +582,7 @@ int PlayStages(std::unique_ptr<Session> owned) {
 }
 
 /// Wakes the start scene and runs the frames; the exit status.
-int RunSession(std::unique_ptr<Session> session, engine::GameObject& root) {
+LASHLINE_START_STEP int RunSession(std::unique_ptr<Session> session, engine::GameObject& root) {
   engine::Scene& scene = session->scene;
   scene.Awaken(root);
   if (session->options.levels) return PlayStages(std::move(session));

@@ -1,5 +1,8 @@
-// One-shot effects. The templates are read once, when the service is made,
-// so placing an effect never touches the resource store. Each copy ends by
+// One-shot effects. Each template is read once: when its kind is first
+// placed, or ahead of that, one kind a frame from the scene's second frame
+// on (not when the service is made: the first frame has no use for them,
+// and one read a frame never costs a frame). Later placements never touch
+// the resource store. Each copy ends by
 // its own tween timer (an interval of the system's main duration, then a
 // destroy); the timer is linked to the copy, so a copy destroyed with its
 // world takes its timer with it. Assumes the world sits at the origin,
@@ -12,25 +15,50 @@
 #include "platform/resources/resources.h"
 #include "platform/tween/tween.h"
 
+VFXService::~VFXService() {
+  if (scene && readAheadHook_) scene->RemoveFrameHook(readAheadHook_);
+}
+
 void VFXService::Inject(engine::ioc::Injector& injector) {
+  if (scene && readAheadHook_) scene->RemoveFrameHook(readAheadHook_);
   BaseService::Inject(injector);
   particlesGameobject.clear();
-  engine::Resources& resources = scene->Module<engine::Resources>();
+  lastReadFrame_ = -1;
+  readAheadHook_ =
+      scene->AddFrameHook(engine::FramePhase::LateUpdate, [this] { ReadAheadOneTemplate(); });
+}
+
+void VFXService::ReadAheadOneTemplate() {
+  const int64_t frame = scene->time().frameCount();
+  if (frame < 2 || lastReadFrame_ == frame) return;
   for (int32_t kind = static_cast<int32_t>(EParticlesMain::Death_poof_FX);
        kind < static_cast<int32_t>(EParticlesMain::End); ++kind) {
     const auto particleType = static_cast<EParticlesMain>(kind);
-    const std::string path = std::string(PATH) + EParticlesMainName(particleType);
-    particlesGameobject[particleType] =
-        resources.Exists(path) ? resources.LoadTemplate(path) : nullptr;
+    if (particlesGameobject.contains(particleType)) continue;
+    ReadTemplate(particleType);
+    return;
   }
+}
+
+void VFXService::ReadTemplate(EParticlesMain particleType) {
+  // A missing file comes back empty without a line; placing the kind names it.
+  lastReadFrame_ = scene->time().frameCount();
+  const std::string path = std::string(PATH) + EParticlesMainName(particleType);
+  particlesGameobject.emplace(particleType, scene->Module<engine::Resources>().LoadTemplate(path));
 }
 
 void VFXService::InitWorld(engine::GameObject& newWorld) {
   world = engine::Ref<engine::GameObject>(newWorld);
 }
 
-const engine::Template* VFXService::TemplateOf(EParticlesMain particleType) const {
+const engine::Template* VFXService::TemplateOf(EParticlesMain particleType) {
   auto found = particlesGameobject.find(particleType);
+  const bool aKind =
+      particleType >= EParticlesMain::Death_poof_FX && particleType < EParticlesMain::End;
+  if (found == particlesGameobject.end() && aKind && scene) {
+    ReadTemplate(particleType);
+    found = particlesGameobject.find(particleType);
+  }
   if (found == particlesGameobject.end() || !found->second) {
     if (scene)
       scene->log().Error("VFXService: no effect template for " + EParticlesMainName(particleType));

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "character/character_stage.h"
 #include "core/e_global.h"
@@ -141,12 +142,54 @@ TEST_F(Effects, AnEffectGoesWithItsWorldAndItsTimerThenDoesNothing) {
   EXPECT_EQ(log.Errors(), 0);
 }
 
-TEST_F(Effects, TemplatesAreReadOnceWhenTheServiceIsMade) {
+TEST_F(Effects, ATemplateIsReadOnceWhenItsKindIsFirstPlaced) {
   IVFXService& vfx = Service();
   vfx.InitWorld(*world);
+  EXPECT_NE(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
   assets.Remove("Prefabs/VFX/Hit_FX");
   scene.Module<engine::Resources>().ClearCache();
   EXPECT_NE(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
+}
+
+// Making the service reads nothing: a broken template shows when its kind is
+// first placed, and the other kind still works.
+TEST_F(Effects, MakingTheServiceReadsNoTemplate) {
+  assets.Write("Prefabs/VFX/Hit_FX", R"({"name": "Hit_FX", "components": [{"type": "Nope"}]})");
+  IVFXService& vfx = Service();
+  vfx.InitWorld(*world);
+  EXPECT_EQ(log.Errors(), 0);
+  EXPECT_NE(vfx.CreateParticle(EParticlesMain::Death_poof_FX, Vec3(0), Vec3(1)), nullptr);
+  EXPECT_EQ(log.Errors(), 0);
+  EXPECT_EQ(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
+  EXPECT_EQ(log.Errors("Prefabs/VFX/Hit_FX"), 1) << "the broken file, named once";
+  EXPECT_EQ(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
+  EXPECT_EQ(log.Errors("Prefabs/VFX/Hit_FX"), 1);
+}
+
+// From the second frame on the templates are read ahead, one a frame: a
+// broken one is named once as it is read, never read again, and the other
+// kind still plays.
+TEST_F(Effects, TemplatesAreReadAheadOneAFrameFromTheSecondFrame) {
+  assets.Write("Prefabs/VFX/Hit_FX", R"({"name": "Hit_FX", "components": [{"type": "Nope"}]})");
+  auto& vfx = dynamic_cast<VFXService&>(Service());
+  vfx.InitWorld(*world);
+  std::vector<size_t> readAfterFrame;
+  std::vector<int> brokenNamedAfterFrame;
+  for (int frame = 1; frame <= 4; ++frame) {
+    scene.Tick(0.01f);
+    readAfterFrame.push_back(vfx.particlesGameobject.size());
+    brokenNamedAfterFrame.push_back(log.Errors("Prefabs/VFX/Hit_FX"));
+  }
+  EXPECT_EQ(readAfterFrame, (std::vector<size_t>{0, 1, 2, 2}));
+  EXPECT_EQ(brokenNamedAfterFrame, (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_EQ(log.Errors(), 1);
+
+  assets.Remove("Prefabs/VFX/Death_poof_FX");
+  scene.Module<engine::Resources>().ClearCache();
+  EXPECT_NE(vfx.CreateParticle(EParticlesMain::Death_poof_FX, Vec3(0), Vec3(1)), nullptr)
+      << "placed from the template read ahead";
+  EXPECT_EQ(vfx.CreateParticle(EParticlesMain::Hit_FX, Vec3(0), Vec3(1)), nullptr);
+  EXPECT_EQ(log.Errors("Prefabs/VFX/Hit_FX"), 1);
 }
 
 TEST_F(Effects, WhatCannotBePlacedIsAnErrorLineAndNoObject) {

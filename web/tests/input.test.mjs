@@ -56,20 +56,30 @@ test('arrow keys swipe in a page that draws at most 11 frames a second', async (
   await page.context().close();
 });
 
-// The page's first frame is ticked as one nominal frame (nothing came
-// before it to time it). A key pressed right after it, on a slow page, is
-// still a swipe: the key's swipe is timed from the key's moment, not laid
-// out for frames as short as that first one.
+// The page's first frame, and the animation frame after it, are ticked as
+// one nominal frame each (nothing came before them to time them). A key
+// pressed right after the first frame, on a slow page, is still a swipe:
+// the key's swipe is timed from the key's moment, not laid out for frames
+// as short as those.
 function slowFramesKeyAfterFirst(ms) {
   const raf = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => raf((t) => {
     const until = performance.now() + ms;
     while (performance.now() < until) { /* a frame's worth of work */ }
-    const drawnBefore = window.lashlineFirstFrameMs !== undefined;
     callback(t);
-    if (drawnBefore || window.lashlineFirstFrameMs === undefined) return;
-    window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowUp', key: 'ArrowUp' }));
-    window.dispatchEvent(new KeyboardEvent('keyup', { code: 'ArrowUp', key: 'ArrowUp' }));
+  });
+  let first;
+  Object.defineProperty(window, 'lashlineFirstFrameMs', {
+    configurable: true,
+    get() { return first; },
+    set(value) {
+      first = value;
+      // Once the game's frame has returned.
+      setTimeout(() => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowUp', key: 'ArrowUp' }));
+        window.dispatchEvent(new KeyboardEvent('keyup', { code: 'ArrowUp', key: 'ArrowUp' }));
+      }, 0);
+    },
   });
 }
 

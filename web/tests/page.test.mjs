@@ -117,6 +117,74 @@ test('the WebAssembly compiles as it arrives, starts from a host that misnames i
   }
 });
 
+// Making a WebGL context is a good share of the start; the shell makes the
+// game's while the WebAssembly still comes in, with the attributes the game
+// asks for (multisampling off on a dense touch screen only), and the game
+// draws its first frame as soon as its scene is built, not at the next
+// animation frame.
+test('the WebGL context is made before the game runs, as the game asks for it; the first frame waits for no animation frame', async () => {
+  const layouts = [
+    { what: 'a dense phone', options: { width: 360, height: 640, scale: 3, phone: true }, antialias: false },
+    { what: 'a desktop', options: { width: 800, height: 600 }, antialias: true },
+  ];
+  for (const { what, options, antialias } of layouts) {
+    const page = await open(options);
+    await page.addInitScript(() => {
+      // When the module is instantiated nothing of the game has run yet.
+      const asked = [];
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        asked.push(kind);
+        return getContext.call(this, kind, ...rest);
+      };
+      const instantiate = WebAssembly.instantiate;
+      WebAssembly.instantiate = function (...args) {
+        window.lashlineContextBeforeGame = asked.includes('webgl2');
+        return instantiate.apply(this, args);
+      };
+      let animationFrames = 0;
+      const request = window.requestAnimationFrame;
+      window.requestAnimationFrame = function (callback) {
+        return request.call(window, (t) => { ++animationFrames; callback(t); });
+      };
+      let first;
+      Object.defineProperty(window, 'lashlineFirstFrameMs', {
+        configurable: true,
+        get() { return first; },
+        set(ms) { first = ms; window.lashlineAnimationFramesBeforeFirst = animationFrames; },
+      });
+    });
+    await page.goto(server.url);
+    await firstFrame(page);
+    assert.equal(await page.evaluate(() => window.lashlineContextBeforeGame), true, `${what}: the context was there`);
+    assert.equal(await page.evaluate(() => window.lashlineAnimationFramesBeforeFirst), 0, `${what}: first frame`);
+    const made = await page.evaluate(() => document.getElementById('canvas').getContext('webgl2').getContextAttributes());
+    assert.deepEqual({ alpha: made.alpha, depth: made.depth, stencil: made.stencil, antialias: made.antialias },
+                     { alpha: false, depth: true, stencil: false, antialias }, what);
+    await until(`${what}: frames`, async () => (await state(page)).frame >= 5);
+    assertClean(page);
+    await page.context().close();
+  }
+
+  // A shell that asks for other attributes than the game's is said on the
+  // console, and the game still draws.
+  const page = await open();
+  await page.route(/127\.0\.0\.1:\d+\/(\?.*)?$/, async (route) => {
+    const response = await route.fetch();
+    const body = (await response.text()).replace('antialias: !densePhone', 'antialias: densePhone');
+    const headers = { ...response.headers() };
+    delete headers['content-encoding'];
+    delete headers['content-length'];
+    await route.fulfill({ status: 200, headers, body });
+  });
+  await page.goto(server.url);
+  await firstFrame(page);
+  assert.ok(page.consoleErrors.some((l) => /other antialias than the game asks for/.test(l)),
+            `said: ${JSON.stringify(page.consoleErrors)}`);
+  await until('frames drawn on it', async () => (await state(page)).frame >= 5);
+  await page.context().close();
+});
+
 test('the server sends cache headers a real host would send', async () => {
   const index = await get('/');
   assert.equal(index.headers['cache-control'], 'no-cache');

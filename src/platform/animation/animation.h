@@ -63,16 +63,32 @@
 //
 // Bones and poses
 //   A curve names a bone by a path of child names from the animator's object
-//   ("Hips/Spine/ArmR/HandR"). Paths are looked up when the controller is
-//   bound (when the animator wakes, or SetController on an awake animator).
-//   A path that finds nothing is reported once, in one error line naming the
-//   animator's object, the path, the clip and the controller, and its curves
-//   are skipped. A bone's rest pose is its local pose when it was bound.
-//   Every bone channel (position, rotation, scale) that some clip of the
-//   controller animates is written every frame: from the current clip if
-//   it animates that channel, else the rest pose. Channels no clip animates
-//   are never touched. A cross-fade blends outgoing and incoming poses
+//   ("Hips/Spine/ArmR/HandR"). Paths are looked up when a clip is
+//   loaded (see Clip loading). A path that finds nothing is reported once,
+//   in one error line naming the animator's object, the path, the clip and
+//   the controller, and its curves are skipped. A bone's rest pose is its
+//   local pose when the first clip naming it was loaded. Every bone channel
+//   (position, rotation, scale) that some loaded clip of the controller
+//   animates is written every frame: from the current clip if it animates
+//   that channel, else the rest pose. Channels no loaded clip animates are
+//   never touched. A cross-fade blends outgoing and incoming poses
 //   linearly over its duration (rotations by shortest-path slerp).
+//
+// Clip loading
+//   A clip given by resource path is loaded, through the scene's Resources,
+//   when an animator first enters its state (the default state when the
+//   controller is bound: when the animator wakes, or SetController on an
+//   awake animator), so the first frame pays only for the clips it shows.
+//   From the scene's second frame on, the Animators runner has each
+//   animator read ahead one clip of its controller it has not loaded yet,
+//   in state order, in each frame that loaded no clip for it otherwise; so
+//   no frame of an animator reads more than one clip, and a state entered
+//   later seldom waits for a read. A clip that cannot be loaded is reported
+//   once, when it is read: a malformed file by the resource loader's line
+//   naming the file and the place, a missing one by a line naming the
+//   animator, the clip, the state and the controller; it is never read
+//   again. Its state then lasts 1 s of state time, fires no events and
+//   holds the bones' last pose.
 //
 // Data files (JSON assets under the assets root, loaded by resource path
 // through Resources once RegisterAnimationLoaders has run; see resources.h)
@@ -124,7 +140,8 @@
 //   default false) lets an any-state transition restart the state it
 //   leads to; without it that transition is passed over while its target
 //   plays, and its trigger stays set.
-//   An inline clip is named "<controller path>#<state name>" in messages.
+//   An inline clip is named "<controller path>#<state name>" in messages;
+//   it is read with the controller.
 //   Unknown keys, wrong kinds, bad numbers or names are a ReadError naming
 //   the file and the JSON path of the value.
 //
@@ -216,14 +233,13 @@ AnimationClip ReadAnimationClip(const Json& document, const SourcePlace& at);
 
 struct AnimatorState {
   std::string name;
-  AssetPtr<AnimationClip> clip;  // null: an empty state
+  AssetPtr<AnimationClip> clip;  // an inline clip, or null
+  std::string clipPath;          // a clip's resource path, loaded on first entry
   float speed = 1;               // multiplies the animator's speed
   bool loop = false;
-  /// For each bone of the clip, its index in AnimatorController::bones.
-  std::vector<int> boneSlots;
 
-  /// Clip duration, or 1 s for an empty state.
-  float length() const { return clip ? clip->duration : 1.0f; }
+  /// Whether the state has no clip at all (it writes the rest pose).
+  bool empty() const { return !clip && clipPath.empty(); }
 };
 
 struct AnimatorTransition {
@@ -236,20 +252,12 @@ struct AnimatorTransition {
   bool canTransitionToSelf = false;
 };
 
-/// A bone some clip of the controller animates.
-struct ControllerBone {
-  std::string path;
-  uint8_t channels = 0;   // BoneChannel flags over all clips
-  std::string firstClip;  // the first clip naming it, for messages
-};
-
 struct AnimatorController {
   std::string name;                   // resource path
   std::vector<std::string> triggers;  // the only kind of parameter
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;
   int defaultState = 0;
-  std::vector<ControllerBone> bones;
   /// Transition indices: from any state, and from each state, in file order.
   std::vector<int> anyStateTransitions;
   std::vector<std::vector<int>> stateTransitions;
@@ -259,8 +267,8 @@ struct AnimatorController {
   int FindTrigger(std::string_view name) const;
 };
 
-/// Reads a controller document; clips given by path are loaded through
-/// `ctx.LoadAsset(typeid(AnimationClip), ...)`. Throws ReadError.
+/// Reads a controller document; clips given by path are only named here
+/// (see Clip loading). Throws ReadError.
 AnimatorController ReadAnimatorController(const Json& document, ReadContext& ctx,
                                           const SourcePlace& at);
 
@@ -303,6 +311,11 @@ class Animator : public Component {
   /// Loops of one looping state whose events a single frame fires at most.
   static constexpr int kMaxEventLoopsPerFrame = 64;
 
+  /// States of the controller whose clip this animator has read, or found
+  /// bad (an empty or inline state counts once its turn came); for tools
+  /// and tests.
+  int clipsLoaded() const;
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -317,16 +330,32 @@ class Animator : public Component {
     bool startIncluded = true;  // this frame's advance includes `previous`
   };
   struct BoundBone {
+    std::string path;
+    uint8_t channels = 0;  // BoneChannel flags over the loaded clips
     Ref<Transform> transform;
     BonePose rest;
   };
+  /// A state's clip as this animator has it: loaded on first entry.
+  struct StateClip {
+    enum class Status : uint8_t { Unread, Ready, Failed };
+    Status status = Status::Unread;
+    AssetPtr<AnimationClip> clip;  // null for an empty or failed state
+    std::vector<int> boneSlots;    // for each bone of the clip, its index in bones_
+  };
   struct FiredEvent {
     const AnimationEvent* event;
-    const AnimationClip* clip;
+    AssetPtr<AnimationClip> clip;  // held: an event may swap the controller
   };
 
   void Restart();
   void Bind();
+  void LoadClip(int state);
+  /// Loads the first state's clip not loaded yet, unless a clip was read
+  /// for this animator in the current frame.
+  void ReadAheadOneClip();
+  int BoneSlot(const BoneCurves& curves, const AnimationClip& clip);
+  /// Clip duration, or 1 s for an empty or failed state.
+  double StateLength(int state) const;
   void AdvancePlaying(Playing& playing, float animatorSeconds);
   void CollectEvents(const Playing& playing);
   bool ExitTimeReached(const Playing& playing, float exitTime) const;
@@ -350,6 +379,8 @@ class Animator : public Component {
   float blendElapsed_ = 0;   // seconds of animator time
   float blendDuration_ = 0;  // seconds of animator time
   std::vector<BoundBone> bones_;
+  std::vector<StateClip> clips_;         // one per state of the controller
+  int64_t lastClipReadFrame_ = -1;       // the frame of the latest read by path
   std::vector<BonePose> poseA_, poseB_;  // scratch, one per controller bone
   std::vector<FiredEvent> fired_;        // scratch, this frame's events
   std::vector<std::string> reportedTriggers_, reportedReceivers_;

@@ -5,8 +5,9 @@
 // pointer of the value (object keys escaped as RFC 6901 says, so a bone
 // path "Hips/Spine" shows as "Hips~1Spine"). Unknown keys are errors: a
 // misspelt "duraton" would otherwise silently fall back to a default.
-// Controllers are resolved completely here (state, trigger and bone
-// indices), so an Animator never looks a name up while it plays.
+// Controllers are resolved here (state and trigger indices), so an Animator
+// never looks a name up while it plays; clips given by path are only named,
+// and each animator loads them as it first enters their states.
 #include <algorithm>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -237,11 +238,9 @@ AnimatorController ReadAnimatorController(const Json& document, ReadContext& ctx
       const Json& clip = s["clip"];
       SourcePlace clipAt = stateAt.Child("clip");
       if (clip.is_string()) {
-        std::string path = clip.get<std::string>();
-        if (path.empty()) Fail(clipAt, "expected a clip's resource path, found an empty string");
-        state.clip = std::static_pointer_cast<const AnimationClip>(
-            ctx.LoadAsset(typeid(AnimationClip), path, clipAt));
-        if (!state.clip) Fail(clipAt, "clip '" + path + "' could not be loaded");
+        state.clipPath = clip.get<std::string>();
+        if (state.clipPath.empty())
+          Fail(clipAt, "expected a clip's resource path, found an empty string");
       } else if (clip.is_object()) {
         AnimationClip inlineClip = ReadAnimationClip(clip, clipAt);
         inlineClip.name = c.name + "#" + state.name;
@@ -320,22 +319,6 @@ AnimatorController ReadAnimatorController(const Json& document, ReadContext& ctx
     }
   }
 
-  // One table of bones over all clips; each state maps its clip's bones into it.
-  for (AnimatorState& state : c.states) {
-    if (!state.clip) continue;
-    for (const BoneCurves& curves : state.clip->bones) {
-      int slot = -1;
-      for (size_t b = 0; b < c.bones.size(); ++b) {
-        if (c.bones[b].path == curves.path) slot = static_cast<int>(b);
-      }
-      if (slot < 0) {
-        slot = static_cast<int>(c.bones.size());
-        c.bones.push_back({curves.path, 0, state.clip->name});
-      }
-      c.bones[slot].channels |= curves.channels();
-      state.boneSlots.push_back(slot);
-    }
-  }
   return c;
 }
 

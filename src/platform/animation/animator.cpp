@@ -12,8 +12,14 @@
 // pose is written, from a local list: an event may set triggers, change
 // speed, swap the controller or deactivate the object, and none of that can
 // disturb the list being called. The controller is held by a local
-// shared pointer for the whole evaluation, so the clips the list points
-// into outlive a SetController made by an event.
+// shared pointer for the whole evaluation and each collected event holds its
+// clip, so what the list points into outlives a SetController made by an
+// event.
+//
+// Clips named by path are loaded when their state is first entered; the
+// bone table grows with them. A bone joins the table with the pose it has
+// then as its rest pose: until a clip naming it is loaded nothing has
+// written it, so that is the pose it had when the controller was bound.
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +36,7 @@ void Animator::SetController(AssetPtr<AnimatorController> controller) {
   controller_ = std::move(controller);
   bound_ = false;
   bones_.clear();
+  clips_.clear();
   reportedTriggers_.clear();
   reportedReceivers_.clear();
   Restart();
@@ -59,22 +66,80 @@ void Animator::OnEnable() {
 }
 
 void Animator::Bind() {
-  const AnimatorController& c = *controller_;
-  bones_.assign(c.bones.size(), BoundBone{});
-  for (size_t i = 0; i < c.bones.size(); ++i) {
-    Transform* bone = transform().Find(c.bones[i].path);
-    if (!bone) {
-      scene().log().Error(Describe() + ": no bone '" + c.bones[i].path + "' for clip '" +
-                          c.bones[i].firstClip + "' of controller '" + c.name +
-                          "'; its curves are skipped");
-      continue;
-    }
-    bones_[i].transform = bone;
-    bones_[i].rest = {bone->localPosition(), bone->localRotation(), bone->localScale()};
-  }
-  poseA_.resize(c.bones.size());
-  poseB_.resize(c.bones.size());
+  bones_.clear();
+  clips_.assign(controller_->states.size(), StateClip{});
   bound_ = true;
+  LoadClip(current_.state);
+}
+
+void Animator::LoadClip(int state) {
+  StateClip& slot = clips_[state];
+  if (slot.status != StateClip::Status::Unread) return;
+  const AnimatorState& s = controller_->states[state];
+  slot.clip = s.clip;
+  if (!slot.clip && !s.clipPath.empty()) {
+    lastClipReadFrame_ = scene().time().frameCount();
+    Resources* resources = scene().FindModule<Resources>();
+    if (resources) slot.clip = resources->LoadAsset<AnimationClip>(s.clipPath);
+    if (!slot.clip) {
+      slot.status = StateClip::Status::Failed;
+      // A file that is there but malformed was reported by the loader.
+      if (!resources || !resources->Exists(s.clipPath)) {
+        scene().log().Error(Describe() + ": no clip '" + s.clipPath + "' for state '" + s.name +
+                            "' of controller '" + controller_->name + "'; the pose holds");
+      }
+      return;
+    }
+  }
+  slot.status = StateClip::Status::Ready;
+  if (!slot.clip) return;
+  slot.boneSlots.reserve(slot.clip->bones.size());
+  for (const BoneCurves& curves : slot.clip->bones)
+    slot.boneSlots.push_back(BoneSlot(curves, *slot.clip));
+  poseA_.resize(bones_.size());
+  poseB_.resize(bones_.size());
+}
+
+void Animator::ReadAheadOneClip() {
+  if (!controller_ || !bound_ || lastClipReadFrame_ == scene().time().frameCount()) return;
+  for (size_t state = 0; state < clips_.size(); ++state) {
+    if (clips_[state].status != StateClip::Status::Unread) continue;
+    LoadClip(static_cast<int>(state));
+    // An empty or inline state costs no read: go on to one that does.
+    if (lastClipReadFrame_ == scene().time().frameCount()) return;
+  }
+}
+
+int Animator::clipsLoaded() const {
+  return static_cast<int>(std::count_if(clips_.begin(), clips_.end(), [](const StateClip& c) {
+    return c.status != StateClip::Status::Unread;
+  }));
+}
+
+int Animator::BoneSlot(const BoneCurves& curves, const AnimationClip& clip) {
+  for (size_t b = 0; b < bones_.size(); ++b) {
+    if (bones_[b].path == curves.path) {
+      bones_[b].channels |= curves.channels();
+      return static_cast<int>(b);
+    }
+  }
+  BoundBone& bound = bones_.emplace_back();
+  bound.path = curves.path;
+  bound.channels = curves.channels();
+  Transform* bone = transform().Find(curves.path);
+  if (!bone) {
+    scene().log().Error(Describe() + ": no bone '" + curves.path + "' for clip '" + clip.name +
+                        "' of controller '" + controller_->name + "'; its curves are skipped");
+  } else {
+    bound.transform = bone;
+    bound.rest = {bone->localPosition(), bone->localRotation(), bone->localScale()};
+  }
+  return static_cast<int>(bones_.size() - 1);
+}
+
+double Animator::StateLength(int state) const {
+  const AnimationClip* clip = clips_[state].clip.get();
+  return clip ? clip->duration : 1.0;
 }
 
 std::string Animator::Describe() const {
@@ -127,7 +192,8 @@ const std::string& Animator::nextStateName() const {
 
 float Animator::normalizedTime() const {
   if (!controller_ || current_.state < 0) return 0;
-  return static_cast<float>(current_.time / controller_->states[current_.state].length());
+  if (!bound_) return static_cast<float>(current_.time);  // no clip loaded yet
+  return static_cast<float>(current_.time / StateLength(current_.state));
 }
 
 // ------------------------------------------------------------------ evaluation
@@ -164,15 +230,16 @@ void Animator::AdvancePlaying(Playing& playing, float animatorSeconds) {
 
 void Animator::CollectEvents(const Playing& playing) {
   const AnimatorState& state = controller_->states[playing.state];
-  if (!state.clip || state.clip->events.empty()) return;
-  const AnimationClip& clip = *state.clip;
+  const AssetPtr<AnimationClip>& held = clips_[playing.state].clip;
+  if (!held || held->events.empty()) return;
+  const AnimationClip& clip = *held;
   double t0 = playing.previous, t1 = playing.time;
   auto passed = [&](double point) {
     return (playing.startIncluded ? point >= t0 : point > t0) && point <= t1;
   };
   if (!state.loop) {
     for (const AnimationEvent& e : clip.events) {
-      if (passed(e.time)) fired_.push_back({&e, &clip});
+      if (passed(e.time)) fired_.push_back({&e, held});
     }
     return;
   }
@@ -188,14 +255,14 @@ void Animator::CollectEvents(const Playing& playing) {
   for (int i = 0; i <= loops; ++i) {
     double base = (firstLoop + i) * length;
     for (const AnimationEvent& e : clip.events) {
-      if (passed(base + e.time)) fired_.push_back({&e, &clip});
+      if (passed(base + e.time)) fired_.push_back({&e, held});
     }
   }
 }
 
 bool Animator::ExitTimeReached(const Playing& playing, float exitTime) const {
   const AnimatorState& state = controller_->states[playing.state];
-  double length = state.length();
+  double length = StateLength(playing.state);
   double to = playing.time / length;
   if (!state.loop) return to >= exitTime;
   // The first exitTime + k (k a whole number >= 0) after the previous time.
@@ -216,6 +283,7 @@ void Animator::TakeTransition() {
     if (t.trigger >= 0 && !triggers_[t.trigger]) return false;
     if (t.exitTime && !ExitTimeReached(current_, *t.exitTime)) return false;
     if (t.trigger >= 0) triggers_[t.trigger] = false;
+    LoadClip(t.to);
     Playing incoming;
     incoming.state = t.to;
     if (t.duration > 0) {
@@ -237,21 +305,29 @@ void Animator::TakeTransition() {
 }
 
 void Animator::SamplePose(const Playing& playing, std::vector<BonePose>& pose) const {
+  const StateClip& loaded = clips_[playing.state];
+  if (loaded.status == StateClip::Status::Failed) {
+    for (size_t i = 0; i < bones_.size(); ++i) {
+      const Transform* bone = bones_[i].transform.Get();
+      pose[i] = bone ? BonePose{bone->localPosition(), bone->localRotation(), bone->localScale()}
+                     : bones_[i].rest;
+    }
+    return;
+  }
   for (size_t i = 0; i < bones_.size(); ++i) pose[i] = bones_[i].rest;
+  if (!loaded.clip) return;
   const AnimatorState& state = controller_->states[playing.state];
-  if (!state.clip) return;
-  double length = state.clip->duration;
+  double length = loaded.clip->duration;
   float time = static_cast<float>(state.loop ? std::fmod(playing.time, length)
                                              : std::min(playing.time, length));
-  const std::vector<BoneCurves>& curves = state.clip->bones;
+  const std::vector<BoneCurves>& curves = loaded.clip->bones;
   for (size_t j = 0; j < curves.size(); ++j) {
-    int slot = state.boneSlots[j];
+    int slot = loaded.boneSlots[j];
     if (bones_[slot].transform.wasSet()) curves[j].Sample(time, pose[slot]);
   }
 }
 
 void Animator::WritePose() {
-  const AnimatorController& c = *controller_;
   SamplePose(current_, poseA_);
   if (blending_) {
     SamplePose(next_, poseB_);
@@ -265,7 +341,7 @@ void Animator::WritePose() {
   for (size_t i = 0; i < bones_.size(); ++i) {
     Transform* bone = bones_[i].transform.Get();
     if (!bone) continue;
-    uint8_t channels = c.bones[i].channels;
+    uint8_t channels = bones_[i].channels;
     if (channels & kPositionChannel) bone->SetLocalPosition(poseA_[i].position);
     if (channels & kRotationChannel) bone->SetLocalRotation(poseA_[i].rotation);
     if (channels & kScaleChannel) bone->SetLocalScale(poseA_[i].scale);
@@ -339,7 +415,12 @@ void Animators::AdvanceAll() {
       animators_[i] = nullptr;
       continue;
     }
-    scene_.Guard("animator", [&] { animator->Advance(seconds); });
+    scene_.Guard("animator", [&] {
+      animator->Advance(seconds);
+      // The first frame reads only what it shows; the rest comes a clip a frame.
+      if (scene_.time().frameCount() >= 2 && animator->isActiveAndEnabled())
+        animator->ReadAheadOneClip();
+    });
   }
   std::erase_if(animators_, [](const Ref<Animator>& a) { return !a; });
 }

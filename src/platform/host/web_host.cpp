@@ -206,6 +206,30 @@ EM_JS(int, TouchScreenOnly, (), {
   return window.matchMedia && matchMedia('(pointer: coarse) and (hover: none)').matches ? 1 : 0;
 });
 
+// The page's shell makes the canvas's WebGL context while the game's files
+// download, and that context is the one the game gets: it must have been
+// asked for with the game's attributes. Writes the names of those that
+// differ (empty when none do, or when the shell made none) to `out`.
+EM_JS(void, EarlyContextDifference,
+      (int alpha, int depth, int stencil, int antialias, int premultipliedAlpha,
+       int preserveDrawingBuffer, int highPerformance, int failIfMajorPerformanceCaveat, char* out,
+       int size), {
+  var early = window.lashlineEarlyContextAttributes;
+  var differ = [];
+  if (early) {
+    var wanted = {
+      alpha: !!alpha, depth: !!depth, stencil: !!stencil, antialias: !!antialias,
+      premultipliedAlpha: !!premultipliedAlpha, preserveDrawingBuffer: !!preserveDrawingBuffer,
+      powerPreference: highPerformance ? 'high-performance' : 'default',
+      failIfMajorPerformanceCaveat: !!failIfMajorPerformanceCaveat
+    };
+    for (var name in wanted) {
+      if (early[name] !== wanted[name]) differ.push(name);
+    }
+  }
+  stringToUTF8(differ.join(', '), out, size);
+});
+
 // Tells the page that the WebGL context was lost (1) or is back (0).
 EM_JS(void, NotifyContext, (int lost), {
   var handler = lost ? Module.onContextLost : Module.onContextRestored;
@@ -336,6 +360,7 @@ struct WebHost::Page {
   int refreshRate = kRefreshRateBeforeTiming;
   std::vector<double> intervals;  // seconds, while the refresh rate is measured
   std::string stateText;          // what lashline_page_state last returned
+  std::string contextProblem;     // said once a scene's log is there
 
   ~Page() {
     PublishState(nullptr);
@@ -699,6 +724,16 @@ Result<std::unique_ptr<WebHost>> WebHost::Create(const WebSettings& settings) {
   page.context = emscripten_webgl_create_context(page.canvas(), &attributes);
   // The page's shell knows this line and says it to the player in its own words.
   if (page.context <= 0) return Fail("this browser offers no WebGL 2");
+  char differ[256] = {};
+  EarlyContextDifference(attributes.alpha, attributes.depth, attributes.stencil,
+                         attributes.antialias, attributes.premultipliedAlpha,
+                         attributes.preserveDrawingBuffer,
+                         attributes.powerPreference == EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE,
+                         attributes.failIfMajorPerformanceCaveat, differ, sizeof differ);
+  if (differ[0]) {
+    page.contextProblem = std::string("web: the page made the WebGL context with other ") + differ +
+                          " than the game asks for; the game draws on it as made";
+  }
   emscripten_webgl_make_context_current(page.context);
 
   RendererSettings rendererSettings;
@@ -746,6 +781,10 @@ void WebHost::Attach(Scene& scene) {
   // Events carry the page's clock (performance.now(), milliseconds); the
   // frame being run started at the animation frame's moment on that clock.
   page.input->SetSourceClock([p = &page] { return p->frameStartMs / 1000.0; });
+  if (!page.contextProblem.empty()) {
+    scene.log().Error(page.contextProblem);
+    page.contextProblem.clear();
+  }
   page.width = page.height = 0;  // hands the size to the new Input
   page.FollowCanvasSize();
   scene.Module<Haptics>().SetDevice(std::make_unique<VibrationDevice>());
@@ -764,6 +803,14 @@ void WebHost::Attach(Scene& scene) {
 
 int WebHost::Run(Scene& scene) {
   if (page_->scene != &scene) Attach(scene);
+  // The first frame is drawn now rather than at the next animation frame,
+  // which would come up to a frame's time later with nothing left to do
+  // before it: the browser shows the picture at its next refresh either
+  // way. The animation frame after it is then one frame long, as after a
+  // hidden page, and the refresh rate is measured from the ones after.
+  Page& page = *page_;
+  page.Frame(emscripten_get_now());
+  page.lastFrameMs = -1;
   // The browser calls OnFrame once per animation frame from now on, after
   // this has returned (nothing on the caller's stack survives that).
   emscripten_set_main_loop_arg(&Page::OnFrame, page_.get(), 0, EM_FALSE);

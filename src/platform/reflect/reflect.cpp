@@ -23,6 +23,14 @@ SourcePlace ChildKey(const SourcePlace& place, std::string_view key) {
   return {place.file, place.path + "/" + token};
 }
 
+void TypeInfo::AddField(std::string_view field, decltype(FieldInfo::read) read) {
+  fields.push_back({std::string(field), read});
+}
+
+void TypeInfo::AddMethod(std::string_view method, decltype(MethodInfo::call) call) {
+  methods.push_back({std::string(method), call});
+}
+
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
   for (auto& f : fields) {
     if (f.name == field) return &f;
@@ -54,13 +62,13 @@ bool EnumInfo::ValueOf(std::string_view member, int32_t& value) const {
   return false;
 }
 
-TypeInfo& TypeRegistry::Slot(std::type_index type, std::string name) {
+TypeInfo& TypeRegistry::Slot(std::type_index type, std::string_view name) {
   for (auto& t : types_) {
     if (t->type == type) return *t;
   }
   auto info = std::make_unique<TypeInfo>();
   info->type = type;
-  info->name = std::move(name);
+  info->name = std::string(name);
   types_.push_back(std::move(info));
   return *types_.back();
 }

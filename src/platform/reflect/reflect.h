@@ -34,8 +34,10 @@
 // reflect.cpp, so the many files that register types do not parse it.
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -101,15 +103,51 @@ struct FieldCodec;
 
 // ------------------------------------------------------------------ registry
 
+template <class Signature>
+class PlainCallable;
+
+/// A callable whose captures are plain values (member pointers, a range),
+/// kept as a function pointer and a copy of those bytes. Copying or moving
+/// one copies bytes and calls nothing: the registry holds hundreds, made
+/// and moved while the types are registered, and a std::function would
+/// call (and, in the page, first compile) a copy routine of each.
+template <class R, class... Args>
+class PlainCallable<R(Args...)> {
+ public:
+  static constexpr size_t kCaptureBytes = 40;
+
+  PlainCallable() = default;
+  /// Taken by value: what it holds is a few plain bytes.
+  template <class F>
+  requires(!std::is_same_v<F, PlainCallable> && std::is_invocable_r_v<R, const F&, Args...>)
+      PlainCallable(F callable) {  // NOLINT(google-explicit-constructor): stands in for a lambda
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                  "a PlainCallable captures plain values only");
+    static_assert(sizeof(F) <= kCaptureBytes && alignof(F) <= alignof(std::max_align_t),
+                  "a PlainCallable captures at most kCaptureBytes");
+    ::new (static_cast<void*>(captures_)) F(callable);
+    call_ = [](const unsigned char* captures, Args... args) -> R {
+      return (*std::launder(reinterpret_cast<const F*>(captures)))(std::forward<Args>(args)...);
+    };
+  }
+
+  R operator()(Args... args) const { return call_(captures_, std::forward<Args>(args)...); }
+  explicit operator bool() const { return call_ != nullptr; }
+
+ private:
+  R (*call_)(const unsigned char*, Args...) = nullptr;
+  alignas(std::max_align_t) unsigned char captures_[kCaptureBytes] = {};
+};
+
 struct FieldInfo {
   std::string name;
   /// Reads `json` into the field of `self` (a pointer to the registered type).
-  std::function<void(void* self, const Json& json, ReadContext& ctx, const SourcePlace& at)> read;
+  PlainCallable<void(void* self, const Json& json, ReadContext& ctx, const SourcePlace& at)> read;
 };
 
 struct MethodInfo {
   std::string name;
-  std::function<void(void* self)> call;
+  PlainCallable<void(void* self)> call;
 };
 
 struct TypeInfo {
@@ -117,13 +155,18 @@ struct TypeInfo {
   std::type_index type = typeid(void);
   bool isComponent = false;
   /// Components: adds a new instance to `object` and returns it.
-  std::function<Component&(GameObject&)> addTo;
+  PlainCallable<Component&(GameObject&)> addTo;
   /// Components: the registered-type pointer of a component of this type.
-  std::function<void*(Component&)> self;
+  PlainCallable<void*(Component&)> self;
   /// Plain types: a new default value.
-  std::function<std::shared_ptr<void>()> create;
+  PlainCallable<std::shared_ptr<void>()> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+
+  /// Adds a field or a method; out of line, so each of the many
+  /// registrations is a call and not a copy of the vector's growth.
+  void AddField(std::string_view field, decltype(FieldInfo::read) read);
+  void AddMethod(std::string_view method, decltype(MethodInfo::call) call);
 
   const FieldInfo* FindField(std::string_view field) const;
   const MethodInfo* FindMethod(std::string_view method) const;
@@ -149,10 +192,10 @@ class TypeRegistry {
 
   /// Registers (or extends) a component type. T must be default-constructible.
   template <class T>
-  TypeBuilder<T> Component(std::string name);
+  TypeBuilder<T> Component(std::string_view name);
   /// Registers (or extends) a plain data type (configuration assets).
   template <class T>
-  TypeBuilder<T> Plain(std::string name);
+  TypeBuilder<T> Plain(std::string_view name);
   /// Registers an enumeration and its members.
   template <class E>
   void Enum(std::string name, std::vector<std::pair<std::string, int32_t>> members) {
@@ -175,7 +218,7 @@ class TypeRegistry {
  private:
   template <class T>
   friend class TypeBuilder;
-  TypeInfo& Slot(std::type_index type, std::string name);
+  TypeInfo& Slot(std::type_index type, std::string_view name);
   EnumInfo& EnumSlot(std::type_index type, std::string name);
 
   // Stable addresses: builders keep pointers into these.
@@ -201,49 +244,47 @@ class TypeBuilder {
 
   /// A number data member that must lie in `range`.
   template <class F, class C>
-  TypeBuilder& Field(std::string name, F C::*member, NumberRange range) {
+  TypeBuilder& Field(std::string_view name, F C::*member, NumberRange range) {
     static_assert(std::is_base_of_v<C, T> && std::is_arithmetic_v<F>);
-    info_->fields.push_back(
-        {std::move(name),
-         [member, range](void* self, const Json& json, ReadContext& ctx, const SourcePlace& at) {
-           F value{};
-           FieldCodec<F>::Read(json, value, ctx, at);
-           reflect_detail::CheckRange(value, range, at);
-           static_cast<T*>(self)->*member = value;
-         }});
+    info_->AddField(name, [member, range](void* self, const Json& json, ReadContext& ctx,
+                                          const SourcePlace& at) {
+      F value{};
+      FieldCodec<F>::Read(json, value, ctx, at);
+      reflect_detail::CheckRange(value, range, at);
+      static_cast<T*>(self)->*member = value;
+    });
     return *this;
   }
 
   /// A data member (of T or a base of T).
   template <class F, class C>
-  TypeBuilder& Field(std::string name, F C::*member) {
+  TypeBuilder& Field(std::string_view name, F C::*member) {
     static_assert(std::is_base_of_v<C, T>);
-    info_->fields.push_back({std::move(name), [member](void* self, const Json& json,
-                                                       ReadContext& ctx, const SourcePlace& at) {
-                               T* obj = static_cast<T*>(self);
-                               FieldCodec<F>::Read(json, obj->*member, ctx, at);
-                             }});
+    info_->AddField(
+        name, [member](void* self, const Json& json, ReadContext& ctx, const SourcePlace& at) {
+          T* obj = static_cast<T*>(self);
+          FieldCodec<F>::Read(json, obj->*member, ctx, at);
+        });
     return *this;
   }
   /// A field written through a setter taking V (by value or const&).
   template <class V, class C>
-  TypeBuilder& Property(std::string name, void (C::*setter)(V)) {
+  TypeBuilder& Property(std::string_view name, void (C::*setter)(V)) {
     static_assert(std::is_base_of_v<C, T>);
     using Value = std::remove_cvref_t<V>;
-    info_->fields.push_back({std::move(name), [setter](void* self, const Json& json,
-                                                       ReadContext& ctx, const SourcePlace& at) {
-                               Value value{};
-                               FieldCodec<Value>::Read(json, value, ctx, at);
-                               (static_cast<T*>(self)->*setter)(std::move(value));
-                             }});
+    info_->AddField(
+        name, [setter](void* self, const Json& json, ReadContext& ctx, const SourcePlace& at) {
+          Value value{};
+          FieldCodec<Value>::Read(json, value, ctx, at);
+          (static_cast<T*>(self)->*setter)(std::move(value));
+        });
     return *this;
   }
   /// An operation without arguments that data (animation events) may call.
   template <class C>
-  TypeBuilder& Method(std::string name, void (C::*method)()) {
+  TypeBuilder& Method(std::string_view name, void (C::*method)()) {
     static_assert(std::is_base_of_v<C, T>);
-    info_->methods.push_back(
-        {std::move(name), [method](void* self) { (static_cast<T*>(self)->*method)(); }});
+    info_->AddMethod(name, [method](void* self) { (static_cast<T*>(self)->*method)(); });
     return *this;
   }
 
@@ -252,9 +293,9 @@ class TypeBuilder {
 };
 
 template <class T>
-TypeBuilder<T> TypeRegistry::Component(std::string name) {
+TypeBuilder<T> TypeRegistry::Component(std::string_view name) {
   static_assert(std::is_base_of_v<engine::Component, T>);
-  TypeInfo& info = Slot(typeid(T), std::move(name));
+  TypeInfo& info = Slot(typeid(T), name);
   info.isComponent = true;
   info.addTo = [](GameObject& object) -> engine::Component& { return object.AddComponent<T>(); };
   info.self = [](engine::Component& c) -> void* { return static_cast<T*>(&c); };
@@ -262,8 +303,8 @@ TypeBuilder<T> TypeRegistry::Component(std::string name) {
 }
 
 template <class T>
-TypeBuilder<T> TypeRegistry::Plain(std::string name) {
-  TypeInfo& info = Slot(typeid(T), std::move(name));
+TypeBuilder<T> TypeRegistry::Plain(std::string_view name) {
+  TypeInfo& info = Slot(typeid(T), name);
   info.create = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
   return TypeBuilder<T>(info);
 }

@@ -71,25 +71,22 @@ TEST(AnimationReadTest, ReadsAControllerWithInlineAndSharedClips) {
 
   EXPECT_EQ(c->defaultState, 1);
   const AnimatorState& run = c->states[1];
-  EXPECT_EQ(run.clip->name, "Animations/Run");
+  EXPECT_EQ(run.clipPath, "Animations/Run");
+  EXPECT_EQ(run.clip, nullptr) << "a shared clip is loaded by the animator that plays it";
   EXPECT_TRUE(run.loop);
   EXPECT_EQ(run.speed, 1.5f);
-  EXPECT_EQ(run.clip->bones[0].interpolation, Interpolation::Smooth);
-  EXPECT_EQ(run.clip->bones[1].interpolation, Interpolation::Linear);
-  EXPECT_EQ(c->states[0].clip, nullptr);
-  EXPECT_EQ(c->states[0].length(), 1);
+  AnimationClip runClip =
+      ReadAnimationClip(assets.documents["Animations/Run"], {"Animations/Run.json", ""});
+  EXPECT_EQ(runClip.name, "Animations/Run");
+  EXPECT_EQ(runClip.bones[0].interpolation, Interpolation::Smooth);
+  EXPECT_EQ(runClip.bones[1].interpolation, Interpolation::Linear);
+  EXPECT_TRUE(c->states[0].empty());
 
   const AnimationClip& whip = *c->states[2].clip;
   EXPECT_EQ(whip.name, "Animations/Character#Whip");
   ASSERT_EQ(whip.events.size(), 2u);
   EXPECT_EQ(whip.events[0].function, "OnWhip");  // sorted by time
   EXPECT_EQ(whip.events[1].function, "WhipEnd");
-
-  // One bone table for both clips; "Hips/Spine" is shared.
-  ASSERT_EQ(c->bones.size(), 3u);
-  EXPECT_EQ(c->bones[1].path, "Hips/Spine");
-  EXPECT_EQ(c->bones[1].channels, kRotationChannel | kScaleChannel);
-  EXPECT_EQ(c->states[2].boneSlots, (std::vector<int>{1, 2}));
 
   ASSERT_EQ(c->transitions.size(), 3u);
   EXPECT_EQ(c->transitions[0].duration, 0.1f);  // the default fade
@@ -114,8 +111,8 @@ TEST(AnimationReadTest, MalformedDocumentsNameTheFileAndThePlace) {
        "at /states/0/speed: must be at least 0 and at most 1000, found 1e+30"},
       {R"({"states": [{"name": "A", "clip": 3}]})",
        "at /states/0/clip: expected a clip's resource path"},
-      {R"({"states": [{"name": "A", "clip": "Animations/Missing"}]})",
-       "no asset 'Animations/Missing'"},
+      {R"({"states": [{"name": "A", "clip": ""}]})",
+       "at /states/0/clip: expected a clip's resource path, found an empty string"},
       {R"({"states": [{"name": "A"}], "defaultState": "B"})",
        "at /defaultState: no state named 'B'"},
       {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "C", "trigger": "T"}]})",

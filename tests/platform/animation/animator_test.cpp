@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "animation_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -404,7 +406,7 @@ TEST_F(AnimatorFixture, ATemplateNamesItsControllerByPathAndTheLoaderReadsIt) {
   auto* chestAnimator = chest->GetComponent<Animator>();
   ASSERT_NE(chestAnimator, nullptr);
   EXPECT_EQ(chestAnimator->speed(), 2);
-  EXPECT_EQ(chestAnimator->controller()->states[1].clip->name, "Animations/ChestOpen");
+  EXPECT_EQ(chestAnimator->controller()->states[1].clipPath, "Animations/ChestOpen");
   RunFrames(10);
   EXPECT_EQ(chestAnimator->currentStateName(), "Closed");
 
@@ -415,10 +417,13 @@ TEST_F(AnimatorFixture, ATemplateNamesItsControllerByPathAndTheLoaderReadsIt) {
   EXPECT_EQ(log.Errors(), 0);
 }
 
-TEST_F(AnimatorFixture, AMalformedClipFailsTheInstanceWithOneLineNamingTheFileAndPlace) {
+// The chest's only state is its default one, so its clip is loaded as the
+// instance wakes: the instance is made and the lid keeps its pose.
+TEST_F(AnimatorFixture, AMalformedClipIsReportedOnWakingInOneLineNamingTheFileAndPlace) {
   test_support::ScratchDir folder{"animation"};
   folder.Write("Prefabs/Chest.json", R"({"name": "Chest",
-    "components": [{"type": "Animator", "controller": "Animations/Chest"}]})");
+    "components": [{"type": "Animator", "controller": "Animations/Chest"}],
+    "children": [{"name": "Lid", "transform": {"rotation": [10, 0, 0]}}]})");
   folder.Write("Animations/Chest.json",
                R"({"states": [{"name": "Open", "clip": "Animations/ChestOpen"}]})");
   folder.Write("Animations/ChestOpen.json", R"({"duration": 0.5,
@@ -427,13 +432,133 @@ TEST_F(AnimatorFixture, AMalformedClipFailsTheInstanceWithOneLineNamingTheFileAn
   resources.SetRoot(folder.path());
   RegisterAnimationLoaders(resources);
 
-  EXPECT_EQ(resources.Instantiate("Prefabs/Chest", nullptr), nullptr);
+  GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+  ASSERT_NE(chest, nullptr);
   ASSERT_EQ(log.Errors(), 1);
   EXPECT_THAT(
       log.lines()[0].text,
       HasSubstr("Animations/ChestOpen.json at /bones/Lid/rotation/0/1: expected [x, y, z]"));
   RunFrames(5);
   EXPECT_EQ(log.Errors(), 1);
+  EXPECT_NEAR(AngleBetween(chest->transform().Find("Lid")->localRotation(), Euler(10, 0, 0)), 0,
+              0.01f);
+}
+
+// The chest's controller: three clips by path, one state (Break) broken or
+// missing in the cases that want it.
+void WriteChest(test_support::ScratchDir& folder, const char* brokenFile) {
+  folder.Write("Prefabs/Chest.json", R"({"name": "Chest",
+    "components": [{"type": "Animator", "controller": "Animations/Chest"}],
+    "children": [{"name": "Lid"}]})");
+  folder.Write("Animations/Chest.json", R"({"triggers": ["Open", "Break"],
+    "states": [{"name": "Closed", "clip": "Animations/ChestClosed", "loop": true},
+               {"name": "Open", "clip": "Animations/ChestOpen"},
+               {"name": "Break", "clip": "Animations/Broken"}],
+    "transitions": [{"from": "Closed", "to": "Open", "trigger": "Open", "duration": 0},
+                    {"from": "*", "to": "Break", "trigger": "Break", "duration": 0}]})");
+  folder.Write("Animations/ChestClosed.json", R"({"duration": 1,
+    "bones": {"Lid": {"rotation": [[0, [0, 0, 0]]]}}})");
+  folder.Write("Animations/ChestOpen.json", R"({"duration": 0.5,
+    "bones": {"Lid": {"rotation": [[0, [0, 0, 0]], [0.5, [-80, 0, 0]]]}}})");
+  if (brokenFile) folder.Write("Animations/Broken.json", brokenFile);
+}
+
+// Waking reads only the default state's clip; from the second frame on the
+// animator reads the rest ahead, one clip a frame, before any is entered.
+TEST_F(AnimatorFixture, TheOtherClipsAreReadAheadOneAFrameFromTheSecondFrame) {
+  test_support::ScratchDir folder{"animation"};
+  WriteChest(folder, R"({"duration": 2, "bones": {"Lid": {"position": [[0, [0, 1, 0]]]}}})");
+  auto& resources = scene.Module<Resources>();
+  resources.SetRoot(folder.path());
+  RegisterAnimationLoaders(resources);
+  GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+  ASSERT_NE(chest, nullptr);
+  auto* chestAnimator = chest->GetComponent<Animator>();
+  EXPECT_EQ(chestAnimator->clipsLoaded(), 1) << "only the default state's";
+
+  std::vector<int> loadedAfterFrame;
+  for (int frame = 1; frame <= 5; ++frame) {
+    RunFrames(1);
+    loadedAfterFrame.push_back(chestAnimator->clipsLoaded());
+  }
+  EXPECT_EQ(loadedAfterFrame, (std::vector<int>{1, 2, 3, 3, 3}));
+  EXPECT_EQ(chestAnimator->currentStateName(), "Closed");
+  EXPECT_EQ(log.Errors(), 0);
+
+  // A clip read ahead plays as one read on entry: its bones are the table's.
+  chestAnimator->SetTrigger("Break");
+  RunFrames(2);
+  EXPECT_EQ(chestAnimator->currentStateName(), "Break");
+  EXPECT_NEAR(chest->transform().Find("Lid")->localPosition().y, 1, 1e-5f);
+}
+
+// A state entered in a frame reads its clip then, and that frame reads
+// nothing ahead.
+TEST_F(AnimatorFixture, AFrameThatEntersAnUnreadStateReadsNoOtherClip) {
+  test_support::ScratchDir folder{"animation"};
+  WriteChest(folder, R"({"duration": 2, "bones": {"Lid": {"position": [[0, [0, 1, 0]]]}}})");
+  auto& resources = scene.Module<Resources>();
+  resources.SetRoot(folder.path());
+  RegisterAnimationLoaders(resources);
+  GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+  ASSERT_NE(chest, nullptr);
+  auto* chestAnimator = chest->GetComponent<Animator>();
+  RunFrames(1);
+  chestAnimator->SetTrigger("Break");  // entered in frame 2, ahead of its turn
+  RunFrames(1);
+  EXPECT_EQ(chestAnimator->currentStateName(), "Break");
+  EXPECT_EQ(chestAnimator->clipsLoaded(), 2);
+  RunFrames(1);
+  EXPECT_EQ(chestAnimator->clipsLoaded(), 3);
+}
+
+// A bad clip the character has not played is reported once, naming it,
+// within the first frames as it is read ahead; it is never read again, the
+// other clips play, and entering its state holds the pose.
+TEST_F(AnimatorFixture, ABadUnusedClipIsReportedOnceAsItIsReadAheadAndThePoseHolds) {
+  const struct {
+    const char* brokenFile;  // nullptr: no file at all
+    const char* message;
+  } cases[] = {
+      {R"({"duration": 0.5, "bones": {"Lid": {"rotation": [[0, [0, 0]]]}}})",
+       "Animations/Broken.json at /bones/Lid/rotation/0/1: expected [x, y, z]"},
+      {nullptr,
+       "Animator on 'Chest': no clip 'Animations/Broken' for state 'Break' of controller "
+       "'Animations/Chest'"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    log.Clear();
+    test_support::ScratchDir folder{"animation"};
+    WriteChest(folder, c.brokenFile);
+    auto& resources = scene.Module<Resources>();
+    resources.SetRoot(folder.path());
+    RegisterAnimationLoaders(resources);
+
+    GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+    ASSERT_NE(chest, nullptr);
+    auto* chestAnimator = chest->GetComponent<Animator>();
+    Transform* lid = chest->transform().Find("Lid");
+    RunFrames(1);
+    EXPECT_EQ(log.Errors(), 0) << "the first frame reads only the default state's clip";
+    RunFrames(3);
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_EQ(log.Errors(c.message), 1);
+
+    chestAnimator->SetTrigger("Open");
+    RunFrames(32);
+    EXPECT_EQ(chestAnimator->currentStateName(), "Open");
+    EXPECT_NEAR(AngleBetween(lid->localRotation(), Euler(-80, 0, 0)), 0, 0.01f);
+
+    chestAnimator->SetTrigger("Break");
+    RunFrames(10);
+    EXPECT_EQ(chestAnimator->currentStateName(), "Break");
+    EXPECT_EQ(log.Errors(), 1) << "never read again";
+    EXPECT_NEAR(AngleBetween(lid->localRotation(), Euler(-80, 0, 0)), 0, 0.01f)
+        << "the lid keeps its last pose";
+    scene.Destroy(*chest);
+    scene.FlushDestroyed();
+  }
 }
 
 }  // namespace

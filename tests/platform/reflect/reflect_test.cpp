@@ -164,6 +164,48 @@ TEST_F(ReflectTest, ReferencesResolveToObjectsTransformsAndComponents) {
   }
 }
 
+// The readers are copied as the type's list of fields grows: each must keep
+// what it captured (the member, the range, the setter), the first as well
+// as the last.
+struct Tuned : Component {
+  float gain = 0;
+  int32_t steps = 0;
+  std::string name;
+  void SetName(const std::string& value) { name = "set " + value; }
+};
+
+TEST(ReflectRegistry, ReadersKeepWhatTheyCapturedAsTheFieldsGrow) {
+  Scene scene;
+  TypeRegistry types;
+  auto builder = types.Component<Tuned>("Tuned");
+  builder.Field("gain", &Tuned::gain, NumberRange{0, 2, true});
+  for (int i = 0; i < 40; ++i) builder.Field("steps" + std::to_string(i), &Tuned::steps);
+  builder.Property("name", &Tuned::SetName);
+  FakeContext ctx{types};
+  auto& tuned = scene.CreateObject("o").AddComponent<Tuned>();
+  const TypeInfo* info = types.Find("Tuned");
+  const auto read = [&](const char* field, const Json& value) {
+    info->FindField(field)->read(info->self(tuned), value, ctx,
+                                 {"tuned.json", std::string("/") + field});
+  };
+  read("gain", 1.5);
+  read("steps0", 7);
+  read("steps39", 9);
+  read("name", "x");
+  EXPECT_FLOAT_EQ(tuned.gain, 1.5f);
+  EXPECT_EQ(tuned.steps, 9);
+  EXPECT_EQ(tuned.name, "set x");
+  for (const double outside : {0.0, 2.5}) {
+    try {
+      read("gain", outside);
+      ADD_FAILURE() << outside << " is out of range";
+    } catch (const ReadError& e) {
+      EXPECT_NE(std::string(e.what()).find("tuned.json at /gain"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FLOAT_EQ(tuned.gain, 1.5f);
+}
+
 TEST_F(ReflectTest, SendMessageCallsRegisteredMethodsByName) {
   auto& o = scene.CreateObject("o");
   auto& s1 = o.AddComponent<Sample>();
