@@ -349,13 +349,8 @@ void PushOut(Particles& p, const ContactPair& pair, const SurfaceProbe& probe) {
   if (penetration > 0) p.position[i] += s.normal * penetration;
 }
 
-// Out of line, as are PlanStep and Simulate: in the browser the engine
-// first runs quick unoptimised code and optimises each function once it is
-// hot, and one function with the whole step inlined into it is optimised
-// late and slowly.
-[[gnu::noinline]] void SolveContact(Particles& p, const ContactPair& pair,
-                                    std::vector<DVec3>& previous, const SurfaceProbe& probe,
-                                    bool withFriction) {
+void SolveContact(Particles& p, const ContactPair& pair, std::vector<DVec3>& previous,
+                  const SurfaceProbe& probe, bool withFriction) {
   int i = pair.particle;
   // Only a particle that overlaps the shape is acted on.
   if (p.weight[i] <= 0 || probe.Clear(pair.shape, p.position[i], p.radius[i])) return;
@@ -388,7 +383,7 @@ void PushOut(Particles& p, const ContactPair& pair, const SurfaceProbe& probe) {
 
 }  // namespace
 
-[[gnu::noinline]] void PlanStep(Chain& chain, double dt) {
+void PlanStep(Chain& chain, double dt) {
   const Particles& p = chain.particles;
   const int n = static_cast<int>(p.size());
   Scratch& s = chain.scratch;
@@ -493,9 +488,8 @@ void PushOut(Particles& p, const ContactPair& pair, const SurfaceProbe& probe) {
   }
 }
 
-[[gnu::noinline]] void Simulate(Chain& chain, const std::vector<ContactPair>& pairs,
-                                const SurfaceProbe& probe, const StepSettings& settings,
-                                double dt) {
+void Simulate(Chain& chain, const std::vector<ContactPair>& pairs, const SurfaceProbe& probe,
+              const StepSettings& settings, double dt) {
   Particles& p = chain.particles;
   const size_t count = p.size();
   const size_t links = chain.links.size();
