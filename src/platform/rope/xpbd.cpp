@@ -196,8 +196,15 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
   }
   const size_t first = s.firstLink, m = s.endLink;
   if (first >= m) return 0;
+  // Every array through a local pointer: the stores to the particles and
+  // links would otherwise make the compiler reload each vector's data
+  // pointer in every link (the browser build's compiler does).
   DVec3* x = p.position.data();
   const double* w = p.weight.data();
+  Link* link = links.data();
+  const double* soft = softness.data();
+  const double* inverse = inverseTarget.data();
+  const double* limit = s.limit.data();
   DVec3* normal = s.normal.data();
   double* length = s.length.data();
   double* upper = s.upper.data();
@@ -210,16 +217,15 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
   double productBefore = 1, productBefore2 = 1;
   double inverseBefore = 0, rhsBefore = 0;
   for (size_t k = first; k < m; ++k) {
-    Link& link = links[k];
-    if (resetLambda) link.lambda = 0;
+    if (resetLambda) link[k].lambda = 0;
     double wl = w[k] + w[k + 1];
     double l = length[k];
     double diag = 1, r = 0;  // both ends held: nothing to solve here
     if (wl > 0) {
-      diag = wl * (1 + kRegularisation) + softness[k];
+      diag = wl * (1 + kRegularisation) + soft[k];
       if (l >= kDegenerateLength) {
-        r = (link.targetLength - l) - softness[k] * link.lambda;
-        worst = std::max(worst, std::abs(l - link.targetLength) * inverseTarget[k]);
+        r = (link[k].targetLength - l) - soft[k] * link[k].lambda;
+        worst = std::max(worst, std::abs(l - link[k].targetLength) * inverse[k]);
       }
     }
     // Link k - 1 and k are coupled through particle k; upper[k - 1] keeps
@@ -254,8 +260,11 @@ double SolveChain(Particles& p, std::vector<Link>& links, const std::vector<doub
   for (size_t k = m; k-- > first;) {
     double delta = rhs[k] - (k + 1 < m ? upper[k] * deltaAfter : 0);
     deltaAfter = delta;
-    delta = std::clamp(delta, -s.limit[k], s.limit[k]);
-    links[k].lambda += delta;
+    // std::clamp by value: it takes and returns references, and the
+    // browser build keeps -limit[k] in memory to pick an address from.
+    const double most = limit[k];
+    delta = delta < -most ? -most : (most < delta ? most : delta);
+    link[k].lambda += delta;
     DVec3 impulse = normal[k] * delta;
     x[k + 1] += w[k + 1] * (impulse - impulseAfter);
     impulseAfter = impulse;
