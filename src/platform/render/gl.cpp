@@ -34,57 +34,35 @@ std::string LinkFault(const char* name, GLuint program) {
 }
 }  // namespace
 
-ProgramBatch& ProgramBatch::operator=(ProgramBatch&& other) noexcept {
-  if (this != &other) {
-    ProgramBatch dropped(std::move(*this));
-    started_ = std::exchange(other.started_, {});
-  }
-  return *this;
-}
-
-ProgramBatch::~ProgramBatch() {
-  for (const Started& b : started_) {
-    glDeleteShader(b.vertex);
-    glDeleteShader(b.fragment);
-    glDeleteProgram(b.program);
-  }
-}
-
 // Every shader is compiled and every program linked before any is asked
 // whether it built: each question waits for the GPU's answer, which in a
 // browser is another process's, so asking between the steps would wait for
-// each compile in turn. The batch is sent on its way at once, so the GPU
-// works on it while the caller goes on with the rest of its set-up.
-ProgramBatch StartPrograms(std::span<const ProgramSource> sources) {
-  ProgramBatch batch;
-  batch.started_.reserve(sources.size());
+// each compile in turn. A program that linked had both shaders compile, so
+// only a failed link looks at them, for the compiler's own words.
+bool BuildPrograms(std::span<const ProgramSource> sources, std::span<GLuint> programs,
+                   std::string& error) {
+  struct Started {
+    GLuint vertex, fragment, program;
+  };
+  std::vector<Started> started;
+  started.reserve(sources.size());
   for (const ProgramSource& s : sources) {
-    ProgramBatch::Started b{StartShader(GL_VERTEX_SHADER, s.vertex),
-                            StartShader(GL_FRAGMENT_SHADER, s.fragment), glCreateProgram()};
+    Started b{StartShader(GL_VERTEX_SHADER, s.vertex), StartShader(GL_FRAGMENT_SHADER, s.fragment),
+              glCreateProgram()};
     glAttachShader(b.program, b.vertex);
     glAttachShader(b.program, b.fragment);
     glLinkProgram(b.program);
-    batch.started_.push_back(b);
+    started.push_back(b);
   }
-  glFlush();
-  return batch;
-}
-
-// A program that linked had both shaders compile, so only a failed link
-// looks at them, for the compiler's own words.
-bool FinishPrograms(ProgramBatch& batch, std::span<const ProgramSource> sources,
-                    std::span<GLuint> programs, std::string& error) {
-  const std::vector<ProgramBatch::Started> started = std::exchange(batch.started_, {});
   error.clear();
   for (size_t i = 0; i < started.size() && error.empty(); ++i) {
-    const ProgramBatch::Started& b = started[i];
+    const Started& b = started[i];
     GLint linked = GL_FALSE;
     glGetProgramiv(b.program, GL_LINK_STATUS, &linked);
     if (linked == GL_TRUE) continue;
-    const char* name = i < sources.size() ? sources[i].name : "unnamed";
-    error = CompileFault(name, GL_VERTEX_SHADER, b.vertex);
-    if (error.empty()) error = CompileFault(name, GL_FRAGMENT_SHADER, b.fragment);
-    if (error.empty()) error = LinkFault(name, b.program);
+    error = CompileFault(sources[i].name, GL_VERTEX_SHADER, b.vertex);
+    if (error.empty()) error = CompileFault(sources[i].name, GL_FRAGMENT_SHADER, b.fragment);
+    if (error.empty()) error = LinkFault(sources[i].name, b.program);
   }
   for (size_t i = 0; i < started.size(); ++i) {
     glDeleteShader(started[i].vertex);
@@ -93,12 +71,6 @@ bool FinishPrograms(ProgramBatch& batch, std::span<const ProgramSource> sources,
     if (i < programs.size()) programs[i] = error.empty() ? started[i].program : 0;
   }
   return error.empty();
-}
-
-bool BuildPrograms(std::span<const ProgramSource> sources, std::span<GLuint> programs,
-                   std::string& error) {
-  ProgramBatch batch = StartPrograms(sources);
-  return FinishPrograms(batch, sources, programs, error);
 }
 
 const char* ErrorName(GLenum code) {

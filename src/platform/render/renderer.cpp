@@ -227,10 +227,6 @@ struct Renderer::Gpu {
   size_t opaqueStart[kPrimitiveCount] = {};
   size_t seeThroughStart[kPrimitiveCount] = {};
 
-  // Shaders compiling and programs linking, from StartPrograms until Build.
-  gl::ProgramBatch pendingPrograms;
-
-  void StartPrograms();
   bool Build(const Font& font, std::string& error);
   bool UseSceneBuffer(int width, int height);
   void ReleaseSceneBuffer();
@@ -249,25 +245,36 @@ struct Renderer::Gpu {
                    RenderStats& stats);
 };
 
-namespace {
-const gl::ProgramSource kPrograms[] = {
-    {"sky", shaders::kSkyVertex, shaders::kSkyFragment},
-    {"mesh", shaders::kMeshVertex, shaders::kMeshFragment},
-    {"shadow", shaders::kDiscVertex, shaders::kDiscFragment},
-    {"sprite", shaders::kSoftVertex, shaders::kSoftFragment},
-    {"overlay", shaders::kOverlayVertex, shaders::kOverlayFragment},
-    {"stretch", shaders::kStretchVertex, shaders::kStretchFragment},
-};
-}  // namespace
-
-void Renderer::Gpu::StartPrograms() {
-  pendingPrograms = gl::StartPrograms(kPrograms);
-}
-
-// The programs are asked whether they built only after the buffers and the
-// font's texture are made: the GPU compiles them meanwhile (in a browser,
-// in its own process), and the first question waits for all of them.
 bool Renderer::Gpu::Build(const Font& font, std::string& error) {
+  const gl::ProgramSource sources[] = {
+      {"sky", shaders::kSkyVertex, shaders::kSkyFragment},
+      {"mesh", shaders::kMeshVertex, shaders::kMeshFragment},
+      {"shadow", shaders::kDiscVertex, shaders::kDiscFragment},
+      {"sprite", shaders::kSoftVertex, shaders::kSoftFragment},
+      {"overlay", shaders::kOverlayVertex, shaders::kOverlayFragment},
+      {"stretch", shaders::kStretchVertex, shaders::kStretchFragment},
+  };
+  GLuint built[std::size(sources)] = {};
+  if (!gl::BuildPrograms(sources, built, error)) return false;
+  GLuint* const programs[] = {&skyProgram,  &meshProgram,    &discProgram,
+                              &softProgram, &overlayProgram, &stretchProgram};
+  for (size_t i = 0; i < std::size(programs); ++i) *programs[i] = built[i];
+  skyScene = FindSceneUniforms(skyProgram);
+  meshScene = FindSceneUniforms(meshProgram);
+  discScene = FindSceneUniforms(discProgram);
+  softScene = FindSceneUniforms(softProgram);
+  skyRight = glGetUniformLocation(skyProgram, "uRight");
+  skyUp = glGetUniformLocation(skyProgram, "uUp");
+  skyForward = glGetUniformLocation(skyProgram, "uForward");
+  skyTanHalf = glGetUniformLocation(skyProgram, "uTanHalf");
+  meshLightDirection = glGetUniformLocation(meshProgram, "uLightDirection");
+  meshLightColor = glGetUniformLocation(meshProgram, "uLightColor");
+  meshAmbient = glGetUniformLocation(meshProgram, "uAmbient");
+  overlayViewport = glGetUniformLocation(overlayProgram, "uViewport");
+  softGlow = glGetUniformLocation(softProgram, "uGlow");
+  overlayAtlas = glGetUniformLocation(overlayProgram, "uAtlas");
+  stretchScene = glGetUniformLocation(stretchProgram, "uScene");
+
   glGenBuffers(1, &instanceBuffer);
   glGenVertexArrays(1, &emptyVao);
   for (int k = 0; k < kPrimitiveCount; ++k) {
@@ -365,27 +372,6 @@ bool Renderer::Gpu::Build(const Font& font, std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
-
-  GLuint built[std::size(kPrograms)] = {};
-  if (!gl::FinishPrograms(pendingPrograms, kPrograms, built, error)) return false;
-  GLuint* const programs[] = {&skyProgram,  &meshProgram,    &discProgram,
-                              &softProgram, &overlayProgram, &stretchProgram};
-  for (size_t i = 0; i < std::size(programs); ++i) *programs[i] = built[i];
-  skyScene = FindSceneUniforms(skyProgram);
-  meshScene = FindSceneUniforms(meshProgram);
-  discScene = FindSceneUniforms(discProgram);
-  softScene = FindSceneUniforms(softProgram);
-  skyRight = glGetUniformLocation(skyProgram, "uRight");
-  skyUp = glGetUniformLocation(skyProgram, "uUp");
-  skyForward = glGetUniformLocation(skyProgram, "uForward");
-  skyTanHalf = glGetUniformLocation(skyProgram, "uTanHalf");
-  meshLightDirection = glGetUniformLocation(meshProgram, "uLightDirection");
-  meshLightColor = glGetUniformLocation(meshProgram, "uLightColor");
-  meshAmbient = glGetUniformLocation(meshProgram, "uAmbient");
-  overlayViewport = glGetUniformLocation(overlayProgram, "uViewport");
-  softGlow = glGetUniformLocation(softProgram, "uGlow");
-  overlayAtlas = glGetUniformLocation(overlayProgram, "uAtlas");
-  stretchScene = glGetUniformLocation(stretchProgram, "uScene");
 
   if (GLenum e = glGetError(); e != GL_NO_ERROR) {
     error = std::string("renderer: setting up GL objects failed with ") + gl::ErrorName(e);
@@ -813,11 +799,6 @@ Renderer::~Renderer() {
 
 Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererSettings& settings) {
   if (!glGetString(GL_VERSION)) return Fail("renderer: no current GL context");
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  // The GPU compiles the shaders while the font is read.
-  auto gpu = std::make_unique<Gpu>();
-  gpu->StartPrograms();
   const std::filesystem::path fontFile =
       settings.assetsRoot.empty() ? std::filesystem::path(settings.fontPath)
                                   : std::filesystem::path(settings.assetsRoot) / settings.fontPath;
@@ -829,10 +810,12 @@ Result<std::unique_ptr<Renderer>> Renderer::Create(const RendererSettings& setti
     fontProblem = loaded.error();
     font = Font::Blank();
   }
+  while (glGetError() != GL_NO_ERROR) {
+  }
   std::unique_ptr<Renderer> renderer(new Renderer());
   renderer->fontProblem_ = std::move(fontProblem);
   renderer->font_ = std::move(font);
-  renderer->gpu_ = std::move(gpu);
+  renderer->gpu_ = std::make_unique<Gpu>();
   if (std::string error; !renderer->gpu_->Build(*renderer->font_, error)) {
     return Fail(std::move(error));
   }

@@ -67,51 +67,5 @@ TEST(GlPrograms, ABatchBuildsWholeOrNotAtAllAndNamesItsFirstFault) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// The renderer makes its buffers between starting a batch and asking for
-// it; a batch given up on (the renderer failed before asking) deletes its
-// programs.
-TEST(GlPrograms, AStartedBatchOutlivesOtherGlWorkAndIsDeletedIfNeverFinished) {
-  testing::Gl& gl = testing::Gl::Get();
-  ASSERT_TRUE(gl.context) << gl.error;
-  gl.context->MakeCurrent();
-  const std::vector<gl::ProgramSource> sources = {{"a", kVertex, kFragment},
-                                                  {"b", kVertex, kFragment}};
-  // GL names are small numbers: the batch's programs are the live ones
-  // that were not live before it.
-  const auto livePrograms = [] {
-    std::vector<GLuint> live;
-    for (GLuint name = 1; name < 1024; ++name) {
-      if (glIsProgram(name)) live.push_back(name);
-    }
-    return live;
-  };
-  const std::vector<GLuint> before = livePrograms();
-  {
-    gl::ProgramBatch dropped = gl::StartPrograms(sources);
-    EXPECT_EQ(livePrograms().size(), before.size() + 2);
-  }
-  EXPECT_EQ(livePrograms(), before);
-
-  gl::ProgramBatch batch = gl::StartPrograms(sources);
-  GLuint buffer = 0;
-  glGenBuffers(1, &buffer);
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  const float data[] = {1, 2, 3};
-  glBufferData(GL_ARRAY_BUFFER, sizeof data, data, GL_STATIC_DRAW);
-  GLuint programs[2] = {};
-  std::string error;
-  EXPECT_TRUE(gl::FinishPrograms(batch, sources, programs, error)) << error;
-  for (GLuint p : programs) {
-    EXPECT_TRUE(p != 0 && glIsProgram(p));
-    glDeleteProgram(p);
-  }
-  // Finished: the batch no longer owns them, so asking again hands out none.
-  GLuint again[2] = {7, 7};
-  EXPECT_TRUE(gl::FinishPrograms(batch, sources, again, error));
-  EXPECT_EQ(again[0], 7u);
-  glDeleteBuffers(1, &buffer);
-  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
 }  // namespace
 }  // namespace engine
