@@ -285,21 +285,36 @@ void FieldCodec<Quat>::Read(const Json& j, Quat& out, ReadContext&, const Source
               reflect_detail::KindOf(j));
 }
 
+namespace {
+/// "#rrggbb" or "#rrggbbaa", two hex digits a channel and nothing else; the
+/// channels 0-255, alpha 255 when not given. False for anything else (a
+/// sign, a space, a "0x" inside).
+bool ReadHexColour(std::string_view s, unsigned (&channels)[4]) {
+  if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  channels[3] = 255;
+  for (size_t i = 1, k = 0; i < s.size(); i += 2, ++k) {
+    const int high = digit(s[i]), low = digit(s[i + 1]);
+    if (high < 0 || low < 0) return false;
+    channels[k] = static_cast<unsigned>(high * 16 + low);
+  }
+  return true;
+}
+}  // namespace
+
 void FieldCodec<Color>::Read(const Json& j, Color& out, ReadContext&, const SourcePlace& at) {
   if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    unsigned r, g, b, a = 255;
-    int n = 0;
-    bool ok = false;
-    if (s.size() == 7 && s[0] == '#') {
-      ok = std::sscanf(s.c_str(), "#%2x%2x%2x%n", &r, &g, &b, &n) == 3 && n == 7;
-    } else if (s.size() == 9 && s[0] == '#') {
-      ok = std::sscanf(s.c_str(), "#%2x%2x%2x%2x%n", &r, &g, &b, &a, &n) == 4 && n == 9;
-    }
-    if (!ok)
+    const std::string& s = j.get_ref<const std::string&>();
+    unsigned c[4] = {};
+    if (!ReadHexColour(s, c))
       reflect_detail::Fail(at,
                            "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\"");
-    out = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+    out = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
     return;
   }
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {

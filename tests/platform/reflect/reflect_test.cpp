@@ -109,6 +109,27 @@ TEST_F(ReflectTest, ReadsEveryFieldForm) {
   EXPECT_EQ(s.dir, EDir::Up);
 }
 
+TEST_F(ReflectTest, ReadsHexColoursWithAndWithoutAlpha) {
+  auto& s = scene.CreateObject("o").AddComponent<Sample>();
+  struct Case {
+    const char* text;
+    Color want;
+  };
+  const Case cases[] = {
+      {"#000000", {0, 0, 0, 1}},
+      {"#FFfF00", {1, 1, 0, 1}},
+      {"#ff800040", {1, 128 / 255.0f, 0, 64 / 255.0f}},
+      {"#0a0B0c00", {10 / 255.0f, 11 / 255.0f, 12 / 255.0f, 0}},
+  };
+  for (const Case& c : cases) {
+    Read(s, "tint", c.text);
+    EXPECT_FLOAT_EQ(s.tint.r, c.want.r) << c.text;
+    EXPECT_FLOAT_EQ(s.tint.g, c.want.g) << c.text;
+    EXPECT_FLOAT_EQ(s.tint.b, c.want.b) << c.text;
+    EXPECT_FLOAT_EQ(s.tint.a, c.want.a) << c.text;
+  }
+}
+
 TEST_F(ReflectTest, WrongFormsNameTheFileAndThePlace) {
   auto& s = scene.CreateObject("o").AddComponent<Sample>();
   struct Case {
@@ -123,6 +144,12 @@ TEST_F(ReflectTest, WrongFormsNameTheFileAndThePlace) {
       {"speed", "fast", "expected a number"},
       {"offset", Json::array({1, 2}), "expected [x, y, z]"},
       {"tint", "#12345", "expected a colour"},
+      // Two hex digits a channel: no sign, space or prefix stands in for one.
+      {"tint", "#-1-1-1", "expected a colour"},
+      {"tint", "#+1+2+3", "expected a colour"},
+      {"tint", "# 1 2 3", "expected a colour"},
+      {"tint", "#ff80zz", "expected a colour"},
+      {"tint", "#ff8000f", "expected a colour"},
       {"dir", "Sideways", "'Sideways' is not a member of EDir"},
       {"dir", 7, "7 is not a value of EDir"},
       {"weights", 3, "expected an array"},
