@@ -53,7 +53,6 @@ class VFXService : public BaseService, public IVFXService {
   int readAheadHook_ = 0;       // the scene's frame hook id, 0 before Inject
   int64_t lastReadFrame_ = -1;  // the frame of the latest template read
 
- private:
   /// The kind's template, read on its first use.
   const engine::Template* TemplateOf(EParticlesMain particleType);
   void ReadTemplate(EParticlesMain particleType);

@@ -445,8 +445,9 @@ TEST_F(AnimatorFixture, AMalformedClipIsReportedOnWakingInOneLineNamingTheFileAn
 }
 
 // The chest's controller: three clips by path, one state (Break) broken or
-// missing in the cases that want it.
-void WriteChest(test_support::ScratchDir& folder, const char* brokenFile) {
+// missing in the cases that want it; the chest built from them in `scene`
+// (null if it cannot be). `folder` must outlive the chest's reads.
+GameObject* MakeChest(Scene& scene, test_support::ScratchDir& folder, const char* brokenFile) {
   folder.Write("Prefabs/Chest.json", R"({"name": "Chest",
     "components": [{"type": "Animator", "controller": "Animations/Chest"}],
     "children": [{"name": "Lid"}]})");
@@ -461,17 +462,18 @@ void WriteChest(test_support::ScratchDir& folder, const char* brokenFile) {
   folder.Write("Animations/ChestOpen.json", R"({"duration": 0.5,
     "bones": {"Lid": {"rotation": [[0, [0, 0, 0]], [0.5, [-80, 0, 0]]]}}})");
   if (brokenFile) folder.Write("Animations/Broken.json", brokenFile);
+  auto& resources = scene.Module<Resources>();
+  resources.SetRoot(folder.path());
+  RegisterAnimationLoaders(resources);
+  return resources.Instantiate("Prefabs/Chest", nullptr);
 }
 
 // Waking reads only the default state's clip; from the second frame on the
 // animator reads the rest ahead, one clip a frame, before any is entered.
 TEST_F(AnimatorFixture, TheOtherClipsAreReadAheadOneAFrameFromTheSecondFrame) {
   test_support::ScratchDir folder{"animation"};
-  WriteChest(folder, R"({"duration": 2, "bones": {"Lid": {"position": [[0, [0, 1, 0]]]}}})");
-  auto& resources = scene.Module<Resources>();
-  resources.SetRoot(folder.path());
-  RegisterAnimationLoaders(resources);
-  GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+  GameObject* chest = MakeChest(
+      scene, folder, R"({"duration": 2, "bones": {"Lid": {"position": [[0, [0, 1, 0]]]}}})");
   ASSERT_NE(chest, nullptr);
   auto* chestAnimator = chest->GetComponent<Animator>();
   EXPECT_EQ(chestAnimator->clipsLoaded(), 1) << "only the default state's";
@@ -496,11 +498,8 @@ TEST_F(AnimatorFixture, TheOtherClipsAreReadAheadOneAFrameFromTheSecondFrame) {
 // nothing ahead.
 TEST_F(AnimatorFixture, AFrameThatEntersAnUnreadStateReadsNoOtherClip) {
   test_support::ScratchDir folder{"animation"};
-  WriteChest(folder, R"({"duration": 2, "bones": {"Lid": {"position": [[0, [0, 1, 0]]]}}})");
-  auto& resources = scene.Module<Resources>();
-  resources.SetRoot(folder.path());
-  RegisterAnimationLoaders(resources);
-  GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+  GameObject* chest = MakeChest(
+      scene, folder, R"({"duration": 2, "bones": {"Lid": {"position": [[0, [0, 1, 0]]]}}})");
   ASSERT_NE(chest, nullptr);
   auto* chestAnimator = chest->GetComponent<Animator>();
   RunFrames(1);
@@ -530,12 +529,7 @@ TEST_F(AnimatorFixture, ABadUnusedClipIsReportedOnceAsItIsReadAheadAndThePoseHol
     SCOPED_TRACE(c.message);
     log.Clear();
     test_support::ScratchDir folder{"animation"};
-    WriteChest(folder, c.brokenFile);
-    auto& resources = scene.Module<Resources>();
-    resources.SetRoot(folder.path());
-    RegisterAnimationLoaders(resources);
-
-    GameObject* chest = resources.Instantiate("Prefabs/Chest", nullptr);
+    GameObject* chest = MakeChest(scene, folder, c.brokenFile);
     ASSERT_NE(chest, nullptr);
     auto* chestAnimator = chest->GetComponent<Animator>();
     Transform* lid = chest->transform().Find("Lid");
